@@ -98,7 +98,35 @@ typedef void* (*mp4mux_malloc_fn)(size_t size);
 typedef void (*mp4mux_free_fn)(void* p);
 typedef int32_t (*mp4mux_info_fn)(uint32_t id, void* out);
 
-/* ---- Settings record, presets and the exported functions -------------------------- */
+/* ---- Settings record and presets ------------------------------------------------- */
+
+/* (settings record mp4_m_settings, preset numbers) */
+
+/* ---- Stream options, stream information and push records -------------------------- */
+
+/* (stream options, description, data records, push request records) */
+
+/* ---- Exported functions ----------------------------------------------------------- */
+
+typedef struct mp4_m_settings mp4_m_settings;
+typedef struct MuxHandle MuxHandle;
+typedef struct mp4_stream_options mp4_stream_options;
+
+MP4MUX_API const char* mp4MuxDefaults(mp4_m_settings* s, int32_t preset);
+MP4MUX_API int32_t mp4MuxChkSettings(mp4mux_get_rc_fn get_rc, const mp4_m_settings* s);
+MP4MUX_API MuxHandle* mp4MuxNew(mp4mux_get_rc_fn get_rc, const mp4_m_settings* s);
+MP4MUX_API int32_t mp4MuxAddFile(MuxHandle* h, const mp4_stream_options* opt, const char* file_name);
+MP4MUX_API int32_t mp4MuxAddFileBS(MuxHandle* h, const mp4_stream_options* opt, bufstream_tt* bs);
+MP4MUX_API int32_t mp4MuxAddStream(MuxHandle* h, const mp4_stream_options* opt, bufstream_tt* bs);
+MP4MUX_API int32_t mp4MuxInitFile(MuxHandle* h, int32_t reserved, const char* file_name);
+MP4MUX_API int32_t mp4MuxInitFileBS(MuxHandle* h, int32_t reserved, bufstream_tt* bs);
+MP4MUX_API int32_t mp4MuxInitStream(MuxHandle* h, int32_t reserved, bufstream_tt* bs);
+MP4MUX_API int32_t mp4Mux(MuxHandle* h);
+MP4MUX_API int32_t mp4MuxDone(MuxHandle* h, int32_t abort);
+MP4MUX_API void mp4MuxFree(MuxHandle* h);
+MP4MUX_API int32_t mp4MuxAuxInfo(MuxHandle* h, int32_t reserved, uint32_t id, void* buffer, uint32_t size);
+/* Id 1 gives the information function (mp4mux_info_fn); other ids give null. */
+MP4MUX_API void* mp4MuxGetAPIExt(uint32_t id);
 
 #ifdef __cplusplus
 }
