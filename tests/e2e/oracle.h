@@ -31,16 +31,43 @@ struct ProbeResult {
 ProbeResult ProbeClean(const std::string& file);
 
 // Hash column of ffmpeg -v error [-f h264] -i FILE -map 0:v -fps_mode passthrough -f framemd5 -
-// One entry per decoded frame, in output order. Empty when decoding failed.
+// One entry per decoded frame, in output order. Empty when ffmpeg failed or printed an error
+// (a decoder that conceals damage says so).
 std::vector<std::string> VideoHashes(const std::string& file, bool raw_h264 = false);
 
-// md5 of ffmpeg -v error -i FILE -map 0:a -f s16le - ; empty when decoding failed.
+// md5 of ffmpeg -v error [-f FORMAT] -i FILE -map 0:a -f s16le - ; empty when ffmpeg failed or
+// printed an error.
 std::string AudioMd5(const std::string& file, const std::string& input_format = "");
 
-// Runs a shell command, captures stdout and stderr; returns the exit status.
+// Runs a shell command (/bin/sh -c, stdin from /dev/null), captures stdout and stderr when the
+// pointers are set; returns the exit status, 128 + signal number when killed, -1 when it could
+// not be started.
 int RunCommand(const std::string& command, std::string* out, std::string* err);
+
+// The text as one single-quoted shell word, safe for any file name.
+std::string ShellQuote(const std::string& text);
 
 // Path of a committed fixture below tests/fixtures.
 std::string FixturePath(const std::string& name);
+
+// Whole-file helpers for damaging copies of output files; ReadFile gives "" when unreadable,
+// WriteFile false when the file could not be written.
+std::string ReadFile(const std::string& path);
+bool WriteFile(const std::string& path, const std::string& bytes);
+
+// A fresh directory below the system's temporary directory, removed with its contents on
+// destruction. path() is empty when it could not be created.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
 
 }  // namespace oracle
