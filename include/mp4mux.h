@@ -100,11 +100,286 @@ typedef int32_t (*mp4mux_info_fn)(uint32_t id, void* out);
 
 /* ---- Settings record and presets ------------------------------------------------- */
 
-/* (settings record mp4_m_settings, preset numbers) */
+/* The one configuration record of a muxer. Filled from a preset by mp4MuxDefaults, checked by
+ * mp4MuxChkSettings. Fields sit on 4-byte boundaries (8-byte fields included), so read them
+ * by member or with memcpy, never through a pointer to a member. Bytes not named are
+ * reserved and must stay zero. */
+#pragma pack(push, 4)
+struct mp4_m_settings {
+  int32_t format_type;          /* 0x00: 0 MP4, 1 3GP, 2 Motion JPEG 2000, 3 DECE CFF */
+  int32_t stream_compatibility; /* 0x04: 0 none, 1 PSP, 2 iPod, 3 ISMA, 4 QuickTime, 5 Sony PCM,
+                                          6 Flash, 7 iPhone, 8 and 10 profiles, 9 and 11 (CFF) */
+  int32_t frames_per_chunk;     /* 0x08: chunk size in frames, 10 when 0 */
+  const char* output_file;      /* 0x0C */
+  uint8_t reserved_14[0x38 - 0x14];
+  int32_t timecode_start;       /* 0x38: start of a timecode track in seconds, 0 = none */
+  const void* metadata_params;  /* 0x3C: 32-byte metadata block, or null */
+  int32_t atom_ordering;        /* 0x44: 1 puts the movie box in front of the media data */
+  const char* output_path;      /* 0x48: UTF-8 directory of the reordering temporary file */
+  int32_t relaxed_detection;    /* 0x50: 0 detects pushed inputs strictly, 1 never strictly */
+  int64_t value_54;             /* 0x54: carried unchanged */
+  int32_t bKeepAUDelimiter;     /* 0x5C */
+  int32_t KeepPS;               /* 0x60 */
+  int32_t RemoveSEI;            /* 0x64 */
+  int32_t SmallAtoms;           /* 0x68: 32-bit media data box header */
+  int32_t value_6c;             /* 0x6C: carried unchanged */
+  int32_t media_time_offset;    /* 0x70: edit-list media time mode 0, 1 or 2 */
+  int32_t RemoveFiller;         /* 0x74 */
+  int32_t value_78;             /* 0x78: carried unchanged */
+  int32_t aac_backward_compatible; /* 0x7C: AAC backward compatible signalling */
+  int32_t Audio_offset_ms;      /* 0x80 */
+  double InputVideoTimescale;   /* 0x84: timescale of input video times, 0 = none */
+  int32_t fragmented;           /* 0x8C: lowest byte non-zero: fragmented output */
+  int32_t buffering_mode;       /* 0x90: lowest byte used */
+  const void* encryption_provider; /* 0x94: points at the provider handle, or null */
+  uint8_t reserved_9c[4096 - 0x9C];
+};
+#pragma pack(pop)
+
+MP4MUX_STATIC_ASSERT(sizeof(struct mp4_m_settings) == 4096, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, stream_compatibility) == 0x04, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, frames_per_chunk) == 0x08, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, output_file) == 0x0C, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, timecode_start) == 0x38, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, metadata_params) == 0x3C, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, atom_ordering) == 0x44, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, output_path) == 0x48, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, relaxed_detection) == 0x50, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, value_54) == 0x54, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, bKeepAUDelimiter) == 0x5C, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, KeepPS) == 0x60, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, RemoveSEI) == 0x64, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, SmallAtoms) == 0x68, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, value_6c) == 0x6C, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, media_time_offset) == 0x70, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, RemoveFiller) == 0x74, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, value_78) == 0x78, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, aac_backward_compatible) == 0x7C, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, Audio_offset_ms) == 0x80, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, InputVideoTimescale) == 0x84, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, fragmented) == 0x8C, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, buffering_mode) == 0x90, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, encryption_provider) == 0x94, "mp4_m_settings layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, reserved_9c) == 0x9C, "mp4_m_settings layout");
+
+/* Preset numbers for mp4MuxDefaults; any other number gives the default settings. */
+#define MP4MUX_PRESET_DEFAULT 0x0
+#define MP4MUX_PRESET_3GP 0x1
+#define MP4MUX_PRESET_MJ2 0x2
+#define MP4MUX_PRESET_QT 0x4
+#define MP4MUX_PRESET_SONY_PCM 0x5
+#define MP4MUX_PRESET_FLASH 0x6
+#define MP4MUX_PRESET_IPHONE 0x7
+#define MP4MUX_PRESET_AVCHD_2800 0x2800
+#define MP4MUX_PRESET_BLURAY_3000 0x3000
+#define MP4MUX_PRESET_BLURAY_3001 0x3001
+#define MP4MUX_PRESET_PSP_4000 0x4000
+#define MP4MUX_PRESET_PSP_4001 0x4001
+#define MP4MUX_PRESET_PSP_4002 0x4002
+#define MP4MUX_PRESET_IPOD_5000 0x5000
+#define MP4MUX_PRESET_IPOD_5001 0x5001
+#define MP4MUX_PRESET_IPOD_5010 0x5010
+#define MP4MUX_PRESET_3GP_6000 0x6000
+#define MP4MUX_PRESET_ISMA_6200 0x6200
+#define MP4MUX_PRESET_SMOOTH_6300 0x6300
+#define MP4MUX_PRESET_SMOOTH_6301 0x6301
+#define MP4MUX_PRESET_SMOOTH_6302 0x6302
+#define MP4MUX_PRESET_MJ2_7102 0x7102
+#define MP4MUX_PRESET_SONY_PCM_10100 0x10100
+#define MP4MUX_PRESET_SONY_PCM_10101 0x10101
+#define MP4MUX_PRESET_SONY_PCM_10102 0x10102
+#define MP4MUX_PRESET_SONY_PCM_10103 0x10103
+#define MP4MUX_PRESET_SONY_PCM_10104 0x10104
+#define MP4MUX_PRESET_SONY_PCM_10105 0x10105
+#define MP4MUX_PRESET_SONY_PCM_10110 0x10110
+#define MP4MUX_PRESET_SONY_PCM_10111 0x10111
+#define MP4MUX_PRESET_SONY_PCM_10112 0x10112
+#define MP4MUX_PRESET_SONY_PCM_10113 0x10113
+#define MP4MUX_PRESET_SONY_PCM_10114 0x10114
+#define MP4MUX_PRESET_SONY_PCM_10115 0x10115
+#define MP4MUX_PRESET_SONY_PCM_10116 0x10116
+#define MP4MUX_PRESET_SONY_PCM_10117 0x10117
+#define MP4MUX_PRESET_FLASH_11010 0x11010
+#define MP4MUX_PRESET_FLASH_11011 0x11011
+#define MP4MUX_PRESET_SILVERLIGHT_12000 0x12000
 
 /* ---- Stream options, stream information and push records -------------------------- */
 
-/* (stream options, description, data records, push request records) */
+/* Second argument of the add-input functions (may be null). */
+struct mp4_stream_options {
+  int32_t reserved;
+  int32_t type;            /* 1-128 video, 131-198 audio, 282/289/290 subtitles */
+  const void* description; /* mp4_stream_description, or null */
+};
+MP4MUX_STATIC_ASSERT(sizeof(struct mp4_stream_options) == 16, "stream options layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_stream_options, type) == 4, "stream options layout");
+MP4MUX_STATIC_ASSERT(offsetof(struct mp4_stream_options, description) == 8, "stream options layout");
+
+/* Type-specific description a stream option points at. */
+typedef struct mp4_stream_description {
+  uint8_t reserved_00[8];
+  int64_t frame_period;          /* 0x08: 100-ns units */
+  uint8_t reserved_10[8];
+  /* 0x18: video: [0] and [2] display aspect; subtitles: ISO 639-2/T characters */
+  uint16_t aspect_or_language[3];
+  uint8_t reserved_1e[0x30 - 0x1E];
+  const char* name;              /* 0x30: subtitles */
+  const char* text;              /* 0x38: subtitles */
+} mp4_stream_description;
+MP4MUX_STATIC_ASSERT(sizeof(mp4_stream_description) == 64, "stream description layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_description, frame_period) == 0x08, "stream description layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_description, aspect_or_language) == 0x18, "stream description layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_description, name) == 0x30, "stream description layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_description, text) == 0x38, "stream description layout");
+
+/* Times of pushed data: 100-ns units; MP4MUX_NO_TIME marks a missing time. */
+#define MP4MUX_NO_TIME INT64_MAX
+#define MP4MUX_TIME_KIND_100NS 32u       /* time points at mp4_time_record */
+#define MP4MUX_TIME_KIND_SUBSAMPLES 160u /* time points at mp4_subsample_record */
+
+/* One piece of input with its optional time marks. */
+typedef struct mp4_data_record {
+  const uint8_t* data;
+  uint32_t length;   /* 0x08 */
+  const void* time;  /* 0x10: record of the given kind, or null */
+  uint32_t kind;     /* 0x18: MP4MUX_TIME_KIND_* */
+} mp4_data_record;
+MP4MUX_STATIC_ASSERT(sizeof(mp4_data_record) == 32, "data record layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_data_record, length) == 8, "data record layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_data_record, time) == 16, "data record layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_data_record, kind) == 24, "data record layout");
+
+typedef struct mp4_time_record {
+  int64_t start;
+  int64_t stop;
+} mp4_time_record;
+MP4MUX_STATIC_ASSERT(sizeof(mp4_time_record) == 16, "time record layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_time_record, stop) == 8, "time record layout");
+
+/* One access unit made of sub-samples; times in 27 MHz ticks. */
+typedef struct mp4_subsample_record {
+  int64_t start;
+  int64_t stop;                 /* 0x08 */
+  uint32_t reserved_10;
+  uint32_t count;               /* 0x14: entries of sizes */
+  const uint32_t* sizes;        /* 0x18 */
+  uint8_t reserved_20[160 - 0x20];
+} mp4_subsample_record;
+MP4MUX_STATIC_ASSERT(sizeof(mp4_subsample_record) == 160, "sub-sample record layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_subsample_record, stop) == 0x08, "sub-sample record layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_subsample_record, count) == 0x14, "sub-sample record layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_subsample_record, sizes) == 0x18, "sub-sample record layout");
+
+/* Description of one stream for its track (push request 0x000C0014, stream options). */
+typedef struct mp4_stream_info {
+  uint32_t track_id;             /* 0x00: 0 = assigned by the muxer */
+  uint32_t handler;              /* 0x04: 'vide', 'soun', 'subt', 'tmcd' */
+  uint32_t codec;                /* 0x08: four-character code of the sample entry */
+  uint32_t variant;              /* 0x0C: codec variant; subtitles: the subtitle flag */
+  double rate;                   /* 0x10: frames or samples per second */
+  double input_rate;             /* 0x18: rate given by the host */
+  double frame_period;           /* 0x20: seconds per frame */
+  uint32_t reserved_28[2];
+  const void* configuration;     /* 0x30: decoder configuration */
+  uint32_t configuration_size;   /* 0x38 */
+  uint8_t reserved_3c[0x98 - 0x3C];
+  uint32_t width;                /* 0x98 */
+  uint32_t height;               /* 0x9C */
+  uint16_t pixel_aspect[2];      /* 0xA0: horizontal, vertical spacing */
+  uint16_t display_aspect[2];    /* 0xA4: numerator, denominator */
+  uint32_t sample_size;          /* 0xA8: bits per PCM sample */
+  uint8_t profile;               /* 0xAC */
+  uint8_t level;                 /* 0xAD */
+  uint8_t channels;              /* 0xAE */
+  uint8_t reserved_af;
+  uint16_t language;             /* 0xB0: packed ISO 639-2/T code */
+  uint16_t reserved_b2;
+  uint32_t timecode_flags;       /* 0xB4 */
+  uint32_t timecode_frame_duration; /* 0xB8 */
+  uint32_t timecode_fps;         /* 0xBC */
+  const char* name;              /* 0xC0 */
+  const char* text;              /* 0xC8 */
+} mp4_stream_info;
+MP4MUX_STATIC_ASSERT(sizeof(mp4_stream_info) == 208, "stream information layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, rate) == 16, "stream information layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, input_rate) == 24, "stream information layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, frame_period) == 32, "stream information layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, configuration) == 48, "stream information layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, configuration_size) == 56, "stream information layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, width) == 152, "stream information layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, height) == 156, "stream information layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, pixel_aspect) == 160, "stream information layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, display_aspect) == 164, "stream information layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, sample_size) == 168, "stream information layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, profile) == 172, "stream information layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, channels) == 174, "stream information layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, language) == 176, "stream information layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, timecode_flags) == 180, "stream information layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, timecode_fps) == 188, "stream information layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, name) == 192, "stream information layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, text) == 200, "stream information layout");
+
+/* Push requests a host sends through the aux_request slot of a stream added with
+ * mp4MuxAddStream. Each returns 0, or 0xFFFFFFFF once the muxer has failed. */
+#define MP4MUX_PUSH_SAMPLE 0x000C0012u         /* mp4_data_record */
+#define MP4MUX_PUSH_STREAM_INFO 0x000C0014u    /* mp4_stream_info */
+#define MP4MUX_PUSH_SETTINGS 0x000C0015u       /* mp4_m_settings */
+#define MP4MUX_PUSH_RESET 0x000C0016u
+#define MP4MUX_PUSH_STATISTICS 0x000C0017u
+#define MP4MUX_PUSH_OUTPUT 0x000C0018u         /* bufstream_tt* */
+#define MP4MUX_PUSH_START_OUTPUT 0x000C0019u
+#define MP4MUX_PUSH_BYTES_AT_27MHZ 0x000F0001u /* mp4_push_bytes_at_27mhz */
+#define MP4MUX_PUSH_BYTES_AT_27MHZ_SHORT 0x000F0002u /* mp4_push_bytes_at_27mhz_short */
+#define MP4MUX_PUSH_END_OF_INPUT 0x000F0080u
+#define MP4MUX_PUSH_BYTES_100NS 0x0F000000u    /* mp4_push_bytes_100ns */
+#define MP4MUX_PUSH_BYTES_27MHZ 0x0F001000u    /* mp4_push_bytes_27mhz */
+#define MP4MUX_PUSH_SUBSAMPLES 0x0F001002u     /* mp4_subsample_record, size 160 */
+#define MP4MUX_PUSH_DESCRIPTION 0x2F000001u    /* 43-byte packed stream description */
+#define MP4MUX_PUSH_HOLD_FLAG 0x30000000u      /* uint32_t out; size argument = stream ID */
+
+/* 0x000F0001: bytes written to the stream and their 27 MHz start time. */
+typedef struct mp4_push_bytes_at_27mhz {
+  uint32_t bytes;
+  uint8_t reserved_04[0x18 - 0x04];
+  int64_t time;                  /* 0x18 */
+} mp4_push_bytes_at_27mhz;
+MP4MUX_STATIC_ASSERT(offsetof(mp4_push_bytes_at_27mhz, time) == 0x18, "push record layout");
+
+/* 0x000F0002: the same with the time at offset 8. */
+typedef struct mp4_push_bytes_at_27mhz_short {
+  uint32_t bytes;
+  uint32_t reserved_04;
+  int64_t time;                  /* 0x08 */
+} mp4_push_bytes_at_27mhz_short;
+MP4MUX_STATIC_ASSERT(offsetof(mp4_push_bytes_at_27mhz_short, time) == 0x08, "push record layout");
+
+/* 0x0F000000: bytes with start and stop in 100-ns units. */
+typedef struct mp4_push_bytes_100ns {
+  int64_t start;
+  int64_t stop;
+  uint32_t bytes;                /* 0x10 */
+} mp4_push_bytes_100ns;
+MP4MUX_STATIC_ASSERT(offsetof(mp4_push_bytes_100ns, bytes) == 0x10, "push record layout");
+
+/* 0x0F001000: bytes with start and stop in 27 MHz ticks. */
+typedef struct mp4_push_bytes_27mhz {
+  int64_t start;
+  int64_t stop;
+  int32_t bytes;                 /* 0x10 */
+} mp4_push_bytes_27mhz;
+MP4MUX_STATIC_ASSERT(offsetof(mp4_push_bytes_27mhz, bytes) == 0x10, "push record layout");
+
+/* mp4MuxAuxInfo id 3 (size argument 70): finds the stream ID of an input by its stream or
+ * by the beginning of its file name. */
+#define MP4MUX_AUX_STREAM_LOOKUP 3u
+#define MP4MUX_AUX_STREAM_LOOKUP_SIZE 70u
+typedef struct mp4_stream_lookup {
+  bufstream_tt* stream;          /* 0x00: or null */
+  const char* name;              /* 0x08: or null */
+  uint32_t stream_id;            /* 0x10: out */
+} mp4_stream_lookup;
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_lookup, name) == 8, "stream lookup layout");
+MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_lookup, stream_id) == 16, "stream lookup layout");
 
 /* ---- Exported functions ----------------------------------------------------------- */
 

@@ -1,0 +1,62 @@
+#include "parsers/buffered_sample.h"
+#include "parsers/frame_sequence.h"
+
+namespace {
+// A frame without a mark time takes its parser time, else the given estimate.
+void SettleTime(CFrameSequenceBase::Entry& entry, int64_t estimate) {
+  if (!IsKnownTime(entry.time)) {
+    const auto* timed = dynamic_cast<const CMP4BufferedSampleEx*>(entry.sample);
+    entry.time = timed && IsKnownTime(timed->parserTime) ? timed->parserTime : estimate;
+  }
+  entry.sample->start = entry.time;
+}
+}  // namespace
+
+void CFrameSequenceAudio::AssignTimesSequential() {
+  // The clock starts at the time of the entry the previous batch kept, so a kept entry
+  // keeps its time when it is timed again.
+  int64_t clock = nextTime;
+  for (Entry& entry : entries) {
+    entry.time = clock;
+    CMP4BufferedSample* sample = entry.sample;
+    sample->start = clock;
+    sample->stop = AddTimes(clock, entry.duration);
+    sample->duration = TimeBetween(sample->start, sample->stop);
+    if (IsKnownTime(sample->stop)) clock = sample->stop;
+  }
+  if (!entries.empty()) nextTime = entries.back().time;
+}
+
+int32_t CFrameSequenceAudio::DeliverAll() {
+  if (!entries.empty()) {
+    // With nothing kept, the next frame follows the end of the last one handed over.
+    const int64_t end = AddTimes(entries.back().time, entries.back().duration);
+    if (IsKnownTime(end)) nextTime = end;
+  }
+  return CFrameSequenceBase::DeliverAll();
+}
+
+void CFrameSequenceAudio::AssignTimesFromMarks(int64_t) {
+  if (entries.empty()) return;
+  SettleTime(entries.front(), nextTime);
+  for (size_t i = 1; i < entries.size(); ++i) {
+    Entry& previous = entries[i - 1];
+    Entry& current = entries[i];
+    SettleTime(current, AddTimes(previous.time, lastDuration));
+    previous.sample->stop = current.sample->start;
+    previous.sample->duration = TimeBetween(previous.sample->start, previous.sample->stop);
+    previous.duration = TimeBetween(previous.time, current.time);
+    if (IsKnownTime(previous.duration)) lastDuration = previous.duration;
+  }
+  if (IsKnownTime(entries.back().time)) nextTime = entries.back().time;
+}
+
+void CFrameSequenceAudio::DiscardAll() {
+  CFrameSequenceBase::DiscardAll();
+  lastDuration = 0;
+  nextTime = 0;
+}
+
+int32_t CFrameSequenceAudio::DeliverAllButLast() {
+  return entries.size() < 2 ? 0 : DeliverFront(entries.size() - 1);
+}

@@ -1,0 +1,85 @@
+#include "parsers/parser_audio.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "boxes/box_settings.h"
+#include "drm/encryption_applier.h"
+#include "parsers/buffered_sample.h"
+
+int32_t CMP4StreamParserAudio::Reset() {
+  if (frames.Count() > 0) {
+    frames.AssignTimesSequential();
+    frames.DeliverAll();
+  }
+  clock = 0;
+  frames.DiscardAll();
+  return CMP4StreamParserBase::Reset();
+}
+
+int32_t CMP4StreamParserAudio::Parse(bool final) {
+  if (!final || frames.Count() == 0) return 0;
+  frames.AssignTimesSequential();
+  return frames.DeliverAll();
+}
+
+int32_t CMP4StreamParserAudio::GetTimeRange(const uint8_t* at, uint32_t size, int32_t slack, int64_t& start,
+                                            int64_t& stop) {
+  if (!at || size == 0) return -28;
+  input.CollectMarks(at, at + size, slack, [&](const TimeMark& mark) {
+    RaiseToKnown(start, mark.start);
+    RaiseToKnown(stop, mark.stop);
+  });
+  return 0;
+}
+
+bool CMP4StreamParserAudio::UsesContinuousTime() {
+  const mp4_box_settings* settings = owner->GetSettingsView();
+  return settings && settings->bufferingMode == kContinuousTimeMode;
+}
+
+int32_t CMP4StreamParserAudio::CopyFrameBytes(IDrmEncryptionApplier* applier, const uint8_t* data,
+                                              uint32_t size, uint8_t* block) {
+  if (!applier) {
+    std::memcpy(block, data, size);
+    return 0;
+  }
+  // One protected range: the whole frame, no sub-samples.
+  const int32_t status = ApplierStatus(applier->ProcessUnit(data, size, kDrmPhaseSampleBytes, nullptr));
+  if (status < 0) return status;
+  return FinishEncryptedUnit(*applier, block, size);
+}
+
+int32_t CMP4StreamParserAudio::EmitFrame(const uint8_t* data, uint32_t size, int64_t start, int64_t stop,
+                                         int64_t frameDuration) {
+  if (!data || size == 0 || frameDuration <= 0 || !IsKnownTime(frameDuration)) return -28;
+  // The sample is allocated before the applier sees the frame, so that a failed allocation
+  // costs no encryption; a record whose sample cannot be queued is withdrawn.
+  std::unique_ptr<CMP4BufferedSampleEx> sample(new (std::nothrow) CMP4BufferedSampleEx(start, stop));
+  uint8_t* block = sample ? new (std::nothrow) uint8_t[size] : nullptr;
+  if (!block) return -29;
+  sample->AttachData(block, size);
+  IDrmEncryptionApplier* applier = owner->GetEncryptionApplier();
+  const int32_t status = CopyFrameBytes(applier, data, size, block);
+  if (status < 0) return status;
+  sample->parserTime = clock;
+  sample->parserDuration = frameDuration;
+
+  if (frames.Count() >= kBatchFrames) {
+    if (UsesContinuousTime()) {
+      frames.AssignTimesSequential();
+    } else {
+      frames.AssignTimesFromMarks(start);
+    }
+    frames.DeliverAllButLast();
+  }
+  const uint64_t key = static_cast<uint64_t>(clock / frameDuration);
+  if (frames.Add(sample.get(), key, start, frameDuration) < 0) {
+    if (applier) DropNewestRecord();
+    return -29;
+  }
+  sample.release();
+  clock = AddTimes(clock, frameDuration);
+  return 0;
+}

@@ -1,0 +1,43 @@
+// The base of the audio parsers: frames are emitted on the parser's own continuous clock,
+// encrypted whole when the stream is encrypted, and handed over in batches so that the
+// mark-based times of each frame can use the next frame's start.
+#pragma once
+
+#include "parsers/encrypted_parser.h"
+#include "parsers/parser_base.h"
+
+class CMP4StreamParserAudio : public CMP4StreamParserBase, public CEncryptedParser {
+ public:
+  using CFrameSequenceAudio = ::CFrameSequenceAudio;
+
+  // Frames queued before a batch is handed over: all but the newest of them go.
+  static constexpr uint32_t kBatchFrames = 25;
+  // The settings view's time mode (the byte after the fragmented flag) in which frames are
+  // timed by the parser clock alone.
+  static constexpr uint8_t kContinuousTimeMode = 2;
+
+  explicit CMP4StreamParserAudio(CParserCallBack* owner) : CMP4StreamParserBase(owner), frames(owner) {}
+  // Hands the queued frames over, timed end to end, then drops the input.
+  int32_t Reset() override;
+  // Only the final call does something here: it hands the queued frames over.
+  int32_t Parse(bool final) override;
+  // Bytes of one sample frame for PCM codecs; 0 for compressed audio.
+  virtual uint32_t GetStreamConstant() { return 0; }
+
+ protected:
+  // The largest known start and stop among the marks in [at - slack, at + size), counting
+  // the values start and stop already hold. -28 for no data.
+  int32_t GetTimeRange(const uint8_t* at, uint32_t size, int32_t slack, int64_t& start, int64_t& stop);
+  // Emits one frame of frameDuration (100 ns) at the parser clock. -28 for no data or a
+  // duration that is not positive, -29 when the sample cannot be built, or the applier's
+  // failure as a negative status; then nothing is emitted or recorded.
+  int32_t EmitFrame(const uint8_t* data, uint32_t size, int64_t start, int64_t stop, int64_t frameDuration);
+
+  int64_t clock = 0;  // end of the last emitted frame, 100 ns
+  CFrameSequenceAudio frames;
+
+ private:
+  // Writes the frame's bytes into block (size bytes): copied, or encrypted by the applier.
+  int32_t CopyFrameBytes(IDrmEncryptionApplier* applier, const uint8_t* data, uint32_t size, uint8_t* block);
+  bool UsesContinuousTime();
+};

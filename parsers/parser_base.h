@@ -1,0 +1,49 @@
+// The root of the stream parsers: one per input stream, owned by the stream's buffer, which
+// pushes the elementary-stream bytes with their time marks. A parser cuts them into access
+// units or frames and hands the samples back to its owner.
+#pragma once
+
+#include <cstdint>
+
+#include "parsers/frame_sequence.h"
+#include "parsers/parser_callback.h"
+#include "parsers/shifted_buffer.h"
+#include "parsers/visitor.h"
+
+class CMP4StreamParserBase : public IVisitor::IVisitDispatch {
+ public:
+  using CFrameSequenceBase = ::CFrameSequenceBase;
+
+  explicit CMP4StreamParserBase(CParserCallBack* owner) : owner(owner) {}
+  CMP4StreamParserBase(const CMP4StreamParserBase&) = delete;
+  CMP4StreamParserBase& operator=(const CMP4StreamParserBase&) = delete;
+
+  void Accept(IVisitor& visitor) override { visitor.VisitParser(*this); }
+  ~CMP4StreamParserBase() override = default;
+  // Sub-sample input is taken by the parsers that know it; the others ignore it.
+  virtual int32_t PushSubSamples(const uint8_t* data, uint32_t size, int64_t start, int64_t stop,
+                                 uint32_t count, const uint32_t* sizes);
+  // Queues the bytes with their times and cuts what is complete. -28 for null data with a
+  // size, -29 when the input cannot take the bytes (then nothing is parsed).
+  virtual int32_t PushData(const uint8_t* data, uint32_t size, int64_t start, int64_t stop,
+                           uint32_t extra);
+  // Cuts the rest as the last units, then resets.
+  virtual int32_t EndOfStream();
+  virtual int32_t Reset();
+  // Size in pictures of the oldest complete group not yet taken; 0 when none or not tracked.
+  virtual uint32_t PeekPendingEntry() { return 0; }
+  // Removes that group; false when there is none.
+  virtual bool PopPendingEntry() { return false; }
+  virtual bool HasNoGroupSizes() { return false; }
+  virtual uint64_t GetPictureCounter() { return 0; }
+  // The codec's splitter: cuts every complete unit from the input and hands it on; with
+  // final set, the bytes left are the last unit where the codec allows.
+  virtual int32_t Parse(bool final) = 0;
+
+  // Lowers (or raises, up to the storage's bound) the bytes the input may hold unread.
+  void SetInputLimit(uint64_t bytes) { input.SetInputLimit(bytes); }
+
+ protected:
+  mux_mp4_CShiftedBuffer input;
+  CParserCallBack* owner;
+};

@@ -1,0 +1,77 @@
+// The byte queue of a stream parser: the pushed bytes not yet cut into samples, with one
+// time mark per push. A mark belongs to the first byte of its push; parsers ask which marks
+// fall inside a unit's bytes and take the unit's times from them.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <deque>
+
+#include "spl/buffer_sequential.h"
+
+struct TimeMark {
+  uint64_t position;  // stream position of the first byte of its push
+  int64_t start;      // 100 ns, or kMissingTime
+  int64_t stop;
+};
+
+class mux_mp4_CShiftedBuffer {
+ public:
+  static constexpr uint32_t kInitialCapacity = 0x100000;
+  // Most bytes one parser may hold unread; a stream that never completes a unit within it
+  // gets -29 instead of growing without bound. Kept below 2^31 so that sizes fit the storage.
+  static constexpr uint64_t kDefaultInputLimit = uint64_t{256} << 20;
+  static constexpr uint64_t kMaxInputLimit = 0x7FFFFFFF;
+
+  mux_mp4_CShiftedBuffer();
+  virtual ~mux_mp4_CShiftedBuffer() = default;
+  mux_mp4_CShiftedBuffer(const mux_mp4_CShiftedBuffer&) = delete;
+  mux_mp4_CShiftedBuffer& operator=(const mux_mp4_CShiftedBuffer&) = delete;
+
+  // Appends bytes with one mark (also for size 0). -28 for null data with a size; -29 when
+  // the bytes would pass the input limit or the storage cannot grow, with nothing changed.
+  int32_t Push(const uint8_t* bytes, uint32_t size, int64_t start, int64_t stop);
+  uint8_t* GetReadPointer() { return data.ReadPtr(); }
+  uint32_t GetSize() const { return data.DataSize(); }
+  uint32_t GetCapacity() const { return data.Capacity(); }
+  // Drops n bytes (at most the unread size) from the front and the marks outside the rest.
+  void ConsumeFront(uint32_t n);
+  // Removes n bytes at `at` inside the unread data. The known times of the marks inside the
+  // removed bytes pass to the next later marks that lack them; the marks inside stay at `at`.
+  // False, with nothing changed, when the range is not inside the unread data.
+  bool EraseRange(uint8_t* at, int32_t n);
+  // Calls visit(const TimeMark&), in push order, for every mark at or after from - slack and
+  // before to.
+  template <typename Visit>
+  void CollectMarks(const uint8_t* from, const uint8_t* to, int32_t slack, Visit&& visit) const;
+  void Compact() { data.Compact(); }
+  // Removes all marks and bytes; the storage keeps its capacity.
+  void Reset();
+
+  void SetInputLimit(uint64_t bytes);
+  uint64_t GetInputLimit() const { return inputLimit; }
+
+ private:
+  // Stream position of a byte pointer relative to the read cursor (may lie before it).
+  int64_t PositionOf(const uint8_t* p) const;
+  int32_t MakeRoom(uint32_t size);
+
+  std::deque<TimeMark> marks;  // ordered by position
+  SPL::BufferSequential data;
+  uint64_t consumedBytes = 0;  // stream position of the read cursor
+  uint64_t inputLimit = kDefaultInputLimit;
+};
+
+template <typename Visit>
+void mux_mp4_CShiftedBuffer::CollectMarks(const uint8_t* from, const uint8_t* to, int32_t slack,
+                                          Visit&& visit) const {
+  const int64_t first = PositionOf(from) - slack;
+  const int64_t end = PositionOf(to);
+  auto it = marks.begin();
+  if (first > 0) {
+    // Marks are ordered by position, so the first candidate is found by bisection.
+    it = std::lower_bound(marks.begin(), marks.end(), static_cast<uint64_t>(first),
+                          [](const TimeMark& m, uint64_t pos) { return m.position < pos; });
+  }
+  for (; it != marks.end() && static_cast<int64_t>(it->position) < end; ++it) visit(*it);
+}
