@@ -1,0 +1,31 @@
+// File-backed output stream: writes a named file through its own buffer.
+//
+// - request(n): room for n bytes in the buffer, writing out the buffered bytes first when
+//   they do not fit; null when n exceeds the buffer size or that write fails. The caller
+//   fills the room and calls advance(n) (at most the room left; returns the count taken).
+// - copybytes(p, n): appends n bytes in order after everything given before; returns n, or
+//   0 when a write failed. Small pieces are gathered in the buffer, large ones are written
+//   straight from p.
+// - available(): the buffer size. ready_bytes: room left in the buffer.
+// - start_next_file(): completes the current file and continues in the next numbered one
+//   (see numbered_file_name.h); 0, or non-zero when the current file could not be completed
+//   or the next one not opened.
+// - aux_request: see the kWriterAux* ids and BS_AUX_CONSUMED (size 8: bytes given to the
+//   current file); every other request and a wrong size or null buffer answer non-zero.
+// - finish(abort): writes the buffered bytes and closes the file; non-zero when any write or
+//   the close failed, so a full disk never goes unnoticed. The abort flag changes nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "mp4mux.h"
+
+constexpr uint32_t kWriterAuxFlush = 0x000F0020u;        // flush the runtime file; buffer kept
+constexpr uint32_t kWriterAuxNextFile = 0x000F0040u;     // start_next_file()
+constexpr uint32_t kWriterAuxFileCounter = 0x00F00001u;  // size 4: uint32_t number of the file
+// Copies the current file name with its terminating zero when size exceeds its length.
+constexpr uint32_t kWriterAuxFileName = 0x00F00002u;
+
+// Creates (or truncates) `path` with a buffer of buffer_size bytes (at least 1). Null when
+// the file cannot be opened or memory runs out.
+bufstream* OpenFileWriter(const char* path, uint32_t buffer_size);
