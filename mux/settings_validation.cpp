@@ -15,8 +15,8 @@ bool CompatibilityValid(int32_t format_type, int32_t compatibility) {
   return compatibility >= 0 && compatibility <= 10;
 }
 
-// The double as the nearest int32_t; NaN becomes 0.
-int SaturatedInt(double v) {
+// The double truncated toward zero, held to the int32_t range; NaN becomes 0.
+int32_t SaturatedInt(double v) {
   if (std::isnan(v)) return 0;
   if (v >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
     return std::numeric_limits<int32_t>::max();
@@ -24,7 +24,7 @@ int SaturatedInt(double v) {
   if (v <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
     return std::numeric_limits<int32_t>::min();
   }
-  return static_cast<int>(v);
+  return static_cast<int32_t>(v);
 }
 
 struct RangeRule {

@@ -1,6 +1,8 @@
 // UTF-8 helpers for host path names.
 #include "mux/utf8.h"
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 #include <new>
 
@@ -72,12 +74,15 @@ int32_t Utf8ToUtf16(const char* src, uint16_t* dst, uint64_t dst_units, int32_t 
   std::unique_ptr<uint32_t[]> code_points(new (std::nothrow) uint32_t[static_cast<size_t>(n)]);
   if (!code_points) return -1;
   const int32_t count = Utf8ToUtf32(reinterpret_cast<const uint8_t*>(src), code_points.get(), n);
+  // Stray bytes after a four-byte sequence repeat it, so the units can outnumber the bytes;
+  // the count must still fit the result.
+  const uint64_t capacity = std::min<uint64_t>(dst_units, std::numeric_limits<int32_t>::max());
   uint64_t units = 0;
   for (int32_t i = 0; i < count; ++i) {
     const uint32_t c = code_points[i];
     if (c > kLargestCodePoint) return 0;
     const uint64_t needed = c > 0xFFFF ? 2 : 1;
-    if (dst_units - units < needed) return 0;
+    if (capacity - units < needed) return 0;
     if (needed == 1) {
       dst[units++] = static_cast<uint16_t>(c);
     } else {

@@ -127,6 +127,22 @@ TEST(SettingsValidation, TwoBadFieldsReportTheEarlierRule) {
     EXPECT_EQ(outcome.result, 1);
     EXPECT_EQ(outcome.messages, std::vector<std::string>{first.message});
   }
+  // The non-MP4 rule sits between the compatibility range and atom_ordering.
+  const struct {
+    int32_t format;
+    int32_t compatibility;
+    const char* message;
+  } non_mp4_cases[] = {
+      {2, 9, "M427:Invalid stream compatibility setting (9), range is 0 .. 2, or 11"},
+      {1, 4, "M430:Invalid stream compatibility setting (4) for non MP4 muxing, please use 0\n"},
+  };
+  for (const auto& c : non_mp4_cases) {
+    mp4_m_settings s = DefaultSettings();
+    Set32(s, 0x00, c.format);
+    Set32(s, 0x04, c.compatibility);
+    Set32(s, 0x44, 2);
+    EXPECT_EQ(Check(&s).messages, std::vector<std::string>{c.message}) << "format " << c.format;
+  }
   // The timescale comes last of all.
   mp4_m_settings s = DefaultSettings();
   SetTimescale(s, -1.0);
