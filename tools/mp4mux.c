@@ -62,14 +62,33 @@ static void PrintLine(const char* format, ...) {
   if (length == 0 || text[length - 1] != '\n') fputc('\n', stderr);
 }
 
+/* Progress overwrites one line of stderr. */
+static void PrintProgress(int32_t level, const char* format, ...) {
+  va_list args;
+  (void)level;
+  fputc('\r', stderr);
+  va_start(args, format);
+  vfprintf(stderr, format, args);
+  va_end(args);
+}
+
 /* The library asks for host functions by name. ISO C converts a function pointer to an
  * object pointer only through its bytes. */
-static void* GetResource(const char* name) {
+static void* GetQuietResource(const char* name) {
   mp4mux_printf_fn print = PrintLine;
   void* p = NULL;
   if (strcmp(name, "err_printf") == 0 || strcmp(name, "wrn_printf") == 0) {
     memcpy(&p, &print, sizeof(p));
   }
+  return p;
+}
+
+/* As GetQuietResource, with progress. */
+static void* GetResource(const char* name) {
+  mp4mux_prg_printf_fn progress = PrintProgress;
+  void* p = NULL;
+  if (strcmp(name, "prg_printf") != 0) return GetQuietResource(name);
+  memcpy(&p, &progress, sizeof(p));
   return p;
 }
 
@@ -111,16 +130,31 @@ static int ListPresets(void) {
   return 0;
 }
 
-/* Fills and checks the settings of a mux command; muxing itself comes later. */
+/* Muxes the inputs into the output file; 0 on success. */
 static int Mux(const MuxOptions* options) {
+  mp4mux_get_rc_fn get_rc = options->quiet ? GetQuietResource : GetResource;
   mp4_m_settings settings;
+  MuxHandle* handle;
+  int failed = 0;
+  int i;
   mp4MuxDefaults(&settings, options->preset);
   settings.output_file = options->output;
   if (options->fragmented) settings.fragmented = 1;
   if (options->moov_first) settings.atom_ordering = 1;
-  if (mp4MuxChkSettings(GetResource, &settings) != 0) return 1;
-  fputs("mp4mux: muxing is not available yet\n", stderr);
-  return 1;
+  if (mp4MuxChkSettings(get_rc, &settings) != 0) return 1;
+  handle = mp4MuxNew(get_rc, &settings);
+  if (handle == NULL) return 1;
+  for (i = 0; i < options->input_count && !failed; ++i) {
+    failed = mp4MuxAddFile(handle, NULL, options->inputs[i]) != 0;
+  }
+  failed = failed || mp4MuxInitFile(handle, 0, options->output) != 0;
+  if (!failed) {
+    failed = mp4Mux(handle) != 0;
+    if (!options->quiet) fputc('\n', stderr);
+  }
+  failed = mp4MuxDone(handle, failed) != 0 || failed;
+  mp4MuxFree(handle);
+  return failed ? 1 : 0;
 }
 
 typedef enum Command { COMMAND_MUX, COMMAND_VERSION, COMMAND_LIST_PRESETS, COMMAND_HELP } Command;
