@@ -20,7 +20,8 @@ class FileReaderStream final : public LibraryStream {
     if (file_) std::fclose(file_);
   }
 
-  void EnableSwap() { source_.EnableSwap(); }
+  // Bytes buffered but not yet consumed are delivered swapped as well.
+  void EnableSwap() { source_.EnableSwap(buffer_.get() + pos_, end_ - pos_); }
 
   uint8_t* Request(uint32_t n) override {
     if (n > size_) return nullptr;
@@ -109,8 +110,9 @@ bufstream* OpenFileReader(const char* path, uint32_t buffer_size, bool swap) {
   FILE* file = std::fopen(path, "rb");
   if (!file) return nullptr;
   struct stat st;
+  // A directory opens like a file but reads nothing, which would pass for an empty input.
   // The stream's own buffer serves every read, so the runtime's buffer would only add a copy.
-  if (fstat(fileno(file), &st) != 0 || std::setvbuf(file, nullptr, _IONBF, 0) != 0) {
+  if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode) || std::setvbuf(file, nullptr, _IONBF, 0) != 0) {
     std::fclose(file);
     return nullptr;
   }

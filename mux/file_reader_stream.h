@@ -17,10 +17,11 @@
 
 #include "mp4mux.h"
 
-// From then on every 16-bit word of the rest of the file is delivered with its bytes swapped.
+// From the next byte delivered on, every 16-bit word (pairs counted from that byte) is
+// delivered with its bytes swapped, also of bytes the stream had already buffered.
 constexpr uint32_t kReaderAuxSwap = 0x00F00004u;
 
 // Opens `path` for reading with a buffer of buffer_size bytes (at least 1). With `swap` the
 // file is delivered byte-swapped from its start. Null when the file cannot be opened or its
-// size read, or memory runs out.
+// size read, when it is a directory, or when memory runs out.
 bufstream* OpenFileReader(const char* path, uint32_t buffer_size, bool swap);

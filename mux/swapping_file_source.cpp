@@ -18,6 +18,21 @@ void SwapBytePairs(uint8_t* p, size_t pairs) {
   }
 }
 
+void SwappingFileSource::EnableSwap(uint8_t* unread, size_t n) {
+  if (swap_) return;
+  swap_ = true;
+  SwapBytePairs(unread, n / 2);
+  if (n % 2 == 1) PairWithNextByte(unread + n - 1);
+}
+
+void SwappingFileSource::PairWithNextByte(uint8_t* last) {
+  int partner = std::fgetc(file_);
+  if (partner == EOF) return;
+  carried_byte_ = *last;
+  carried_ = true;
+  *last = static_cast<uint8_t>(partner);
+}
+
 size_t SwappingFileSource::Read(uint8_t* dst, size_t n) {
   if (!swap_) return std::fread(dst, 1, n, file_);
   size_t got = 0;
@@ -30,14 +45,6 @@ size_t SwappingFileSource::Read(uint8_t* dst, size_t n) {
   size_t read = std::fread(dst + got, 1, n - got, file_);
   SwapBytePairs(dst + got, read / 2);
   got += read;
-  if (read % 2 == 1) {
-    uint8_t* last = dst + got - 1;
-    int partner = std::fgetc(file_);
-    if (partner != EOF) {
-      carried_byte_ = *last;
-      carried_ = true;
-      *last = static_cast<uint8_t>(partner);
-    }
-  }
+  if (read % 2 == 1) PairWithNextByte(dst + got - 1);
   return got;
 }

@@ -152,23 +152,38 @@ TEST_F(FileReaderTest, SizeAndConsumedAreSixtyFourBit) {
   EXPECT_EQ(size, AuxU64(bs_, BS_AUX_CONSUMED));
 }
 
-// The file with the bytes of every 16-bit word exchanged; a final odd byte stays.
+// The bytes with those of every 16-bit word exchanged; a final odd byte stays.
 std::vector<uint8_t> Swapped(std::vector<uint8_t> bytes) {
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
   return bytes;
 }
 
 TEST_F(FileReaderTest, SwapModeDeliversSwappedWordsInAnyPieces) {
-  for (bool by_aux : {false, true}) {
+  // Swapping switched on at open, or by request after `plain` bytes were consumed from a
+  // buffer of 7 bytes: the unconsumed rest of the buffer (none, 5 or 4 bytes) swaps as well.
+  struct Switch {
+    const char* what;
+    bool at_open;
+    uint32_t plain;
+  };
+  const Switch switches[] = {{"at open", true, 0}, {"by request first", false, 0},
+                             {"by request, odd rest buffered", false, 2},
+                             {"by request, even rest buffered", false, 3}};
+  for (const Switch& s : switches) {
     for (bool copy : {false, true}) {
       for (uint32_t piece : {1u, 3u, 5u}) {
-        SCOPED_TRACE(::testing::Message() << "piece " << piece << (copy ? " copybytes" : " request")
-                                          << (by_aux ? " swap by request" : " swap at open"));
-        Open(1001, 7, !by_aux);
-        if (by_aux) {
+        SCOPED_TRACE(::testing::Message() << s.what << ", piece " << piece << (copy ? " copybytes" : " request"));
+        Open(1001, 7, s.at_open);
+        std::vector<uint8_t> got;
+        if (s.plain) {
+          uint8_t* p = bs_->request(bs_, s.plain);
+          ASSERT_NE(nullptr, p);
+          got.assign(p, p + s.plain);
+          bs_->advance(bs_, s.plain);
+        }
+        if (!s.at_open) {
           ASSERT_EQ(0u, bs_->aux_request(bs_, 0, kReaderAuxSwap, nullptr, 0));
         }
-        std::vector<uint8_t> got;
         for (;;) {
           std::vector<uint8_t> out(piece);
           uint32_t n = piece;
@@ -183,7 +198,10 @@ TEST_F(FileReaderTest, SwapModeDeliversSwappedWordsInAnyPieces) {
           got.insert(got.end(), out.begin(), out.begin() + n);
           if (n < piece) break;
         }
-        EXPECT_EQ(Swapped(data_), got);
+        std::vector<uint8_t> expect(data_.begin(), data_.begin() + s.plain);
+        std::vector<uint8_t> rest = Swapped({data_.begin() + s.plain, data_.end()});
+        expect.insert(expect.end(), rest.begin(), rest.end());
+        EXPECT_EQ(expect, got);
         bs_->destroy(bs_);
         bs_ = nullptr;
       }
@@ -194,6 +212,7 @@ TEST_F(FileReaderTest, SwapModeDeliversSwappedWordsInAnyPieces) {
 TEST_F(FileReaderTest, OpenFailsCleanly) {
   EXPECT_EQ(nullptr, OpenFileReader(dir_.File("missing").c_str(), 16, false));
   EXPECT_EQ(nullptr, OpenFileReader(nullptr, 16, false));
+  EXPECT_EQ(nullptr, OpenFileReader(dir_.path().c_str(), 16, false));  // a directory
   streamtest::WriteFile(dir_.File("in.bin"), Pattern(10));
   std::string path = dir_.File("in.bin");
   EXPECT_EQ(nullptr, OpenFileReader(path.c_str(), 0, false));

@@ -104,6 +104,15 @@ TEST_F(FileWriterTest, FullDiskIsReported) {
   EXPECT_NE(0u, Finish());
 }
 
+TEST_F(FileWriterTest, DestroyWithoutFinishKeepsTheBufferedBytes) {
+  std::string path = dir_.File("out.bin");
+  Open(path, 64);
+  Put(Pattern(10, 6));
+  bs_->destroy(bs_);
+  bs_ = nullptr;
+  EXPECT_EQ(Pattern(10, 6), ReadFile(path));
+}
+
 TEST(NumberedFileNameTest, NumberGoesBeforeTheExtension) {
   struct Case {
     const char* first;
