@@ -1,0 +1,167 @@
+#include "parsers/h264_nal_item.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "spl/h264/nal_unit.h"
+
+using SPL_H264::H264HdrNU;
+
+namespace {
+
+constexpr size_t kMaxSampleEntrySets = 64;
+constexpr uint32_t kMaxDpbFrames = 16;
+
+// The payload after the start code, without trailing zero bytes.
+std::pair<const uint8_t*, uint32_t> Payload(const uint8_t* data, uint32_t size, uint8_t startCodeLength) {
+  const uint8_t* begin = data + startCodeLength;
+  uint32_t n = size - startCodeLength;
+  while (n > 0 && begin[n - 1] == 0) --n;
+  return {begin, n};
+}
+
+uint32_t MaxDpbMbs(const SPL_H264::H264HdrSeqParSet& sps) {
+  switch (sps.level_idc) {
+    case 9: case 10: return 396;
+    case 11: return sps.constraint_set3_flag ? 396 : 900;
+    case 12: case 13: case 20: return 2376;
+    case 21: return 4752;
+    case 22: case 30: return 8100;
+    case 31: return 18000;
+    case 32: return 20480;
+    case 40: case 41: return 32768;
+    case 42: return 34816;
+    case 50: return 110400;
+    case 51: case 52: return 184320;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+uint32_t H264ReorderDepth(const SPL_H264::H264HdrSeqParSet& sps) {
+  if (sps.vui_parameters_present_flag && sps.bitstream_restriction_flag) {
+    return std::min(sps.max_num_reorder_frames, kMaxDpbFrames);
+  }
+  const uint64_t frameMbs = (uint64_t{sps.pic_width_in_mbs_minus1} + 1) *
+                            (uint64_t{sps.pic_height_in_map_units_minus1} + 1) * (sps.frame_mbs_only_flag ? 1 : 2);
+  const uint32_t dpbMbs = MaxDpbMbs(sps);
+  if (dpbMbs == 0) return kMaxDpbFrames;
+  return static_cast<uint32_t>(std::min<uint64_t>(dpbMbs / frameMbs, kMaxDpbFrames));
+}
+
+void CH264NalClassifier::Reset() {
+  spsById.clear();
+  ppsById.clear();
+  sampleEntrySets.clear();
+  sliceSps = nullptr;
+  slicePps = nullptr;
+  seiSpsId = -1;
+  sliceSeen = false;
+}
+
+int32_t CH264NalClassifier::Classify(const uint8_t* data, uint32_t size, H264NalItem& item) {
+  H264HdrNU header;
+  const int32_t bytes = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
+  item.kind = H264NalKind::kDropped;
+  if (!header.Parse(data, bytes)) return 0;
+  item.startCodeLength = header.start_code_length;
+  item.nalType = header.nal_unit_type;
+  item.startsAccessUnit = false;
+  item.repeatsSampleEntry = false;
+  switch (item.nalType) {
+    case SPL_H264::kNalSps:
+    case SPL_H264::kNalPps:
+      return ClassifyParameterSet(data, size, item);
+    case SPL_H264::kNalSlice:
+    case SPL_H264::kNalIdrSlice:
+      ClassifySlice(data, size, item);
+      return 0;
+    case SPL_H264::kNalSei:
+      return ClassifySei(data, size, item);
+    case SPL_H264::kNalAud:
+      item.kind = H264NalKind::kAud;
+      item.startsAccessUnit = true;
+      return 0;
+    case SPL_H264::kNalFiller:
+      item.kind = H264NalKind::kFiller;
+      return 0;
+    default:
+      // Prefix NAL units and subset sequence parameter sets precede the primary picture.
+      item.kind = H264NalKind::kOther;
+      item.startsAccessUnit = item.nalType == 14 || item.nalType == SPL_H264::kNalSubsetSps;
+      return 0;
+  }
+}
+
+int32_t CH264NalClassifier::ClassifyParameterSet(const uint8_t* data, uint32_t size, H264NalItem& item) {
+  const int32_t bytes = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
+  const bool isSps = item.nalType == SPL_H264::kNalSps;
+  item.kind = isSps ? H264NalKind::kSps : H264NalKind::kPps;
+  item.startsAccessUnit = true;
+  try {
+    if (isSps && parsedSps.Parse(data, bytes)) {
+      const uint16_t id = static_cast<uint16_t>(parsedSps.seq_parameter_set_id);
+      spsById[id] = parsedSps;
+      seiSpsId = id;
+    } else if (!isSps && parsedPps.Parse(data, bytes)) {
+      ppsById[static_cast<uint16_t>(parsedPps.pic_parameter_set_id)] = parsedPps;
+    }
+    return CheckSampleEntry(data, size, item);
+  } catch (...) {
+    return -29;
+  }
+}
+
+int32_t CH264NalClassifier::CheckSampleEntry(const uint8_t* data, uint32_t size, H264NalItem& item) {
+  const auto [payload, n] = Payload(data, size, item.startCodeLength);
+  for (const std::vector<uint8_t>& set : sampleEntrySets) {
+    if (set.size() == n && std::memcmp(set.data(), payload, n) == 0) {
+      item.repeatsSampleEntry = true;
+      return 0;
+    }
+  }
+  if (!sliceSeen && sampleEntrySets.size() < kMaxSampleEntrySets) {
+    sampleEntrySets.emplace_back(payload, payload + n);
+    item.repeatsSampleEntry = true;
+  }
+  return 0;
+}
+
+void CH264NalClassifier::ClassifySlice(const uint8_t* data, uint32_t size, H264NalItem& item) {
+  const int32_t bytes = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
+  if (!slice.Parse(data, bytes, spsById, ppsById)) return;
+  const auto pps = ppsById.find(static_cast<uint16_t>(slice.pic_parameter_set_id));
+  if (pps == ppsById.end()) return;
+  const auto sps = spsById.find(static_cast<uint16_t>(pps->second.seq_parameter_set_id));
+  if (sps == spsById.end()) return;
+  slicePps = &pps->second;
+  sliceSps = &sps->second;
+  seiSpsId = sps->first;
+  sliceSeen = true;
+  item.kind = H264NalKind::kSlice;
+  item.sliceType = slice.slice_type;
+  item.idr = slice.IsIDR();
+  item.frameDuration = sliceSps->GetFrameDuration();
+  item.reorderDepth = H264ReorderDepth(*sliceSps);
+}
+
+int32_t CH264NalClassifier::ClassifySei(const uint8_t* data, uint32_t size, H264NalItem& item) {
+  const int32_t bytes = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
+  item.kind = H264NalKind::kSei;
+  item.startsAccessUnit = true;
+  item.recoveryPoint = false;
+  item.durationFactor = 0;
+  const auto sps = seiSpsId >= 0 ? spsById.find(static_cast<uint16_t>(seiSpsId)) : spsById.end();
+  try {
+    // The messages read before a walk stops still count.
+    sei.Parse(data, bytes, sps != spsById.end() ? &sps->second : nullptr);
+  } catch (...) {
+    return -29;
+  }
+  item.recoveryPoint = sei.HasPayloadType(SPL_H264::kSeiRecoveryPoint);
+  if (sei.HasPayloadType(SPL_H264::kSeiPicTiming) && sei.picTiming.present) {
+    item.durationFactor = sei.picTiming.frameDurationFactor;
+  }
+  return 0;
+}

@@ -1,0 +1,78 @@
+// The NAL units of an H.264 Annex B stream as the access-unit parser sees them: each unit
+// with a valid header becomes one item, classified once over its own bytes, in stream order,
+// so that parameter sets take effect exactly where they stand in the stream.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "spl/h264/pps.h"
+#include "spl/h264/sei.h"
+#include "spl/h264/slice.h"
+#include "spl/h264/sps.h"
+
+enum class H264NalKind : uint8_t {
+  kSps,
+  kPps,
+  kSlice,
+  kSei,
+  kAud,
+  kFiller,
+  kOther,    // any other valid NAL unit; always kept
+  kDropped,  // invalid header, or a slice whose parameter sets are unknown
+};
+
+struct H264NalItem {
+  uint64_t position = 0;  // stream position of the first start-code byte
+  uint32_t size = 0;      // start code included
+  uint8_t startCodeLength = 0;
+  uint8_t nalType = 0;
+  H264NalKind kind = H264NalKind::kDropped;
+  bool startsAccessUnit = false;  // may only open an access unit (7.4.1.2.3)
+  bool repeatsSampleEntry = false;  // a parameter set identical to one of the leading sets
+  // Slices.
+  uint8_t sliceType = 0;
+  bool idr = false;
+  int32_t frameDuration = 0;  // 100 ns, from the slice's sequence parameter set
+  uint32_t reorderDepth = 0;  // pictures the decoder may hold back before output
+  // SEI.
+  bool recoveryPoint = false;
+  float durationFactor = 0;  // picture-timing factor; 0 without picture timing
+};
+
+class CH264NalClassifier {
+ public:
+  // Classifies the NAL unit [data, data + size) (start code included). Parameter sets that
+  // parse are stored, replacing those with the same id. A slice is parsed into `slice`, with
+  // its active sets in sps and pps (valid until the next call). -29 when a set cannot be
+  // stored; classifying the same bytes again then gives the same result.
+  int32_t Classify(const uint8_t* data, uint32_t size, H264NalItem& item);
+  void Reset();
+
+  const SPL_H264::H264HdrSlice& Slice() const { return slice; }
+  const SPL_H264::H264HdrSeqParSet* SliceSps() const { return sliceSps; }
+  const SPL_H264::H264HdrPictParSet* SlicePps() const { return slicePps; }
+
+ private:
+  int32_t ClassifyParameterSet(const uint8_t* data, uint32_t size, H264NalItem& item);
+  void ClassifySlice(const uint8_t* data, uint32_t size, H264NalItem& item);
+  int32_t ClassifySei(const uint8_t* data, uint32_t size, H264NalItem& item);
+  // Records or compares the payload of a parameter set against the sets before the first slice.
+  int32_t CheckSampleEntry(const uint8_t* data, uint32_t size, H264NalItem& item);
+
+  SPL_H264::SeqParSetMap spsById;
+  SPL_H264::PictParSetMap ppsById;
+  SPL_H264::H264HdrSeqParSet parsedSps;
+  SPL_H264::H264HdrPictParSet parsedPps;
+  SPL_H264::H264HdrSEI sei;
+  SPL_H264::H264HdrSlice slice;
+  const SPL_H264::H264HdrSeqParSet* sliceSps = nullptr;
+  const SPL_H264::H264HdrPictParSet* slicePps = nullptr;
+  int32_t seiSpsId = -1;  // the set an SEI is read with: the last one stored or activated
+  bool sliceSeen = false;
+  std::vector<std::vector<uint8_t>> sampleEntrySets;  // payloads of the leading parameter sets
+};
+
+// Pictures a decoder may hold before output: max_num_reorder_frames when the stream gives it,
+// else the DPB size of the level (ISO/IEC 14496-10, A.3.1), at most 16.
+uint32_t H264ReorderDepth(const SPL_H264::H264HdrSeqParSet& sps);

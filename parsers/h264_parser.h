@@ -1,0 +1,78 @@
+// The H.264 parser: turns an Annex B byte stream into one length-prefixed sample per coded
+// frame (or complementary field pair), with picture type, sync flag and times, and counts the
+// pictures of each group between sync samples for the engine's interleaving.
+//
+// Bytes are scanned once: each NAL unit is classified and walked as soon as the next start
+// code shows where it ends, and an access unit is emitted as soon as the first NAL unit of
+// the next one has been walked.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "parsers/encrypted_parser.h"
+#include "parsers/h264_nal_item.h"
+#include "parsers/h264_picture_timing.h"
+#include "parsers/h264_slice_state.h"
+#include "parsers/h264_start_code.h"
+#include "parsers/parser_video.h"
+
+class CMP4StreamParserH264 : public CMP4StreamParserVideo, public CEncryptedParser {
+ public:
+  explicit CMP4StreamParserH264(CParserCallBack* owner);
+  // Every sample lasts 1 / frameRate seconds; a rate that is not positive gives no fixed
+  // duration.
+  CMP4StreamParserH264(CParserCallBack* owner, double frameRate);
+
+  // Drops the input, the walked units and the queued pictures; parameter sets and group
+  // counts stay.
+  int32_t Reset() override;
+  int32_t Parse(bool final) override;
+  // 1 once a bi-predicted picture has been emitted.
+  uint32_t GetStreamConstant() override { return hasBSlices; }
+  uint32_t PeekPendingEntry() override { return pendingGroups.empty() ? 0 : pendingGroups.front(); }
+  bool PopPendingEntry() override;
+  uint64_t GetPictureCounter() override { return totalPictures; }
+
+  int64_t GetFixedFrameDuration() const { return fixedFrameDuration; }
+  uint32_t BufferedBytes() const { return input.GetSize(); }
+  uint32_t QueuedPictures() const { return pictures.Count(); }
+
+ private:
+  // Classifies and walks the NAL unit [position, position + size). -29 with nothing changed
+  // when it cannot be kept.
+  int32_t TakeNal(uint64_t position, uint32_t size);
+  // Moves the access-unit boundaries on by one classified item.
+  void Walk(const H264NalItem& item);
+  void OpenPicture(bool field, int32_t pictureOrderCount);
+  void CutAt(uint64_t position);
+  // Emits the access unit before the pending cut; on failure it stays pending.
+  int32_t EmitCut();
+  int32_t EmitAccessUnit(size_t itemCount, uint32_t byteCount, int32_t pictureOrderCount);
+  void ConsumeTo(uint64_t position);
+
+  CH264NalClassifier classifier;
+  CMP4SliceState sliceState;
+  CH264FrameSequence pictures;
+  std::deque<H264NalItem> items;  // walked and not yet emitted, in stream order
+  uint64_t readPosition = 0;      // stream position of the input's read pointer
+  uint64_t scanFrom = 0;          // where the start-code search goes on
+  bool nalOpen = false;           // openNal starts a NAL unit whose end is not known yet
+  H264StartCode openNal{};
+
+  bool pictureOpen = false;
+  bool singleField = false;  // the open picture is one field, waiting for its pair
+  int32_t pictureOrderCount = 0;
+  bool deferredCut = false;  // an access-unit start seen between the two fields
+  uint64_t deferredPosition = 0;
+
+  bool cutPending = false;
+  uint64_t cutPosition = 0;
+  int32_t cutOrderCount = 0;
+
+  uint64_t totalPictures = 0;
+  uint32_t groupPictures = 0;
+  std::deque<uint32_t> pendingGroups;
+  uint32_t hasBSlices = 0;
+  int64_t fixedFrameDuration = 0;
+};

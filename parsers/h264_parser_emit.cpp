@@ -1,0 +1,93 @@
+// Emission of one access unit: its sample with times, picture type and encryption, queued
+// for presentation-order timing, and the group counts of the engine's interleaving.
+#include <memory>
+#include <new>
+
+#include "drm/encryption_applier.h"
+#include "parsers/buffered_sample.h"
+#include "parsers/h264_access_unit.h"
+#include "parsers/h264_parser.h"
+#include "spl/h264/sps.h"
+
+namespace {
+
+// Ends the applier's current sample without keeping it, so the next one starts clean.
+void AbandonEncryptedUnit(IDrmEncryptionApplier& applier) {
+  UnitInfo info;
+  applier.ProcessUnit(nullptr, 0, kDrmPhaseEndOfSample, &info);
+  applier.ReleaseUnitInfo(&info);
+}
+
+}  // namespace
+
+int32_t CMP4StreamParserH264::EmitAccessUnit(size_t itemCount, uint32_t byteCount, int32_t orderCount) {
+  uint8_t* window = input.GetReadPointer();
+  const H264AccessUnit unit(items, itemCount, window, readPosition);
+  const H264PictureSummary picture = unit.Summarize();
+  // Units without a picture (parameter sets at the very end, say) give no sample.
+  if (!picture.hasSlice) return 0;
+  const H264NalOptions options = H264NalOptions::FromOwner(*owner);
+  const uint32_t sampleSize = unit.SampleSize(options);
+
+  int64_t start = kMissingTime;
+  int64_t stop = kMissingTime;
+  input.CollectMarks(window, window + byteCount, 0, [&](const TimeMark& mark) {
+    if (IsKnownTime(mark.start)) start = mark.start;
+    if (IsKnownTime(mark.stop)) stop = mark.stop;
+  });
+  int64_t frameDuration = picture.frameDuration > 0 ? picture.frameDuration
+                                                    : SPL_H264::H264HdrSeqParSet::kDefaultFrameDuration;
+  if (fixedFrameDuration != 0) frameDuration = fixedFrameDuration;
+  const int64_t duration = H264PictureDuration(frameDuration, picture.durationFactor);
+  if (!IsKnownTime(stop)) stop = AddTimes(start, duration);
+
+  std::unique_ptr<CMP4BufferedSampleEx> sample(new (std::nothrow) CMP4BufferedSampleEx(start, stop));
+  if (!sample) return -29;
+  if (sampleSize > 0) {
+    uint8_t* block = new (std::nothrow) uint8_t[sampleSize];
+    if (!block) return -29;
+    sample->AttachData(block, sampleSize);
+  }
+  uint8_t* bytes = nullptr;
+  sample->GetData(&bytes);
+  IDrmEncryptionApplier* applier = owner->GetEncryptionApplier();
+  int32_t status = ApplierStatus(unit.Write(options, applier, picture.sync, bytes));
+  if (status < 0) {
+    if (applier) AbandonEncryptedUnit(*applier);
+    return status;
+  }
+  if (applier) {
+    status = FinishEncryptedUnit(*applier, bytes, sampleSize);
+    if (status < 0) return status;
+  }
+  sample->pictureType = picture.pictureType;
+  sample->sync = picture.sync ? 1 : 0;
+  sample->pictureClass = picture.pictureClass;
+  if (picture.durationFactor > 0) sample->parserDuration = duration;
+
+  // A sync sample closes the group before it: its pictures can all be timed now.
+  if (picture.sync) {
+    pictures.AssignTimesSequential();
+    pictures.DeliverAll();
+  }
+  const bool closesGroup = picture.sync && groupPictures != 0;
+  try {
+    if (closesGroup) pendingGroups.push_back(groupPictures);
+  } catch (...) {
+    if (applier) DropNewestRecord();
+    return -29;
+  }
+  const uint64_t key = static_cast<uint64_t>(static_cast<int64_t>(orderCount));
+  if (pictures.Add(sample.get(), key, start, duration) < 0) {
+    if (closesGroup) pendingGroups.pop_back();
+    if (applier) DropNewestRecord();
+    return -29;
+  }
+  sample.release();
+  if (picture.sync) groupPictures = 0;
+  ++groupPictures;
+  ++totalPictures;
+  if (picture.hasB) hasBSlices = 1;
+  pictures.SettleBeyond(picture.reorderDepth);
+  return 0;
+}

@@ -1,0 +1,28 @@
+// Presentation times of H.264 pictures: pictures wait in decoding order and take their times
+// in picture-order-count order. A group normally waits for the next sync sample; when a
+// stream goes long without one (intra refresh), the pictures whose output order the decoder's
+// reorder depth already fixes are timed and handed on early.
+#pragma once
+
+#include <cstdint>
+
+#include "parsers/frame_sequence.h"
+
+class CH264FrameSequence : public CFrameSequenceVideo {
+ public:
+  using CFrameSequenceVideo::CFrameSequenceVideo;
+
+  // End to end from the running time in key order; pictures settled earlier keep their times.
+  void AssignTimesSequential() override;
+  // With more than twice reorderDepth pictures queued: times the pictures no later one can
+  // precede and hands the settled ones at the front of decoding order to the sink.
+  int32_t SettleBeyond(uint32_t reorderDepth);
+
+ private:
+  // Times the first `count` entries of key order; entries must be sorted by key.
+  void TimeSortedPrefix(size_t count);
+};
+
+// Duration of a picture shown for `factor` frame periods (pic_struct), computed in single
+// precision as the stream's decoders do; frameDuration itself when the factor is not usable.
+int64_t H264PictureDuration(int64_t frameDuration, float factor);

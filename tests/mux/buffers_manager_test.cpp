@@ -1,0 +1,299 @@
+// Stream buffers and the buffers manager against a fake engine: chunk and fragment rules,
+// pacing marks, the ready set, the parser factory and the collected fragments.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "boxes/box_settings.h"
+#include "mux/buffers_manager.h"
+#include "mux/parser_factory.h"
+#include "mux/stream_buffer_collect.h"
+#include "parsers/h264_parser.h"
+#include "parsers/media_time.h"
+
+namespace {
+
+constexpr uint32_t FourCC(const char (&c)[5]) {
+  return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) | (uint32_t(uint8_t(c[2])) << 8) |
+         uint32_t(uint8_t(c[3]));
+}
+
+class FakeEngine : public IBuffersManagerOwner {
+ public:
+  mp4_box_settings* GetSettingsView() override { return &settings; }
+  int32_t GetFramesPerChunk() const override { return framesPerChunk; }
+  IDrmEncryptionProvider* GetSettingsEncryptionProvider() const override { return nullptr; }
+  IDrmEncryptionApplier* GetTrackApplier(uint32_t, uint32_t) override { return nullptr; }
+  uint8_t GetHostStreamInfo() const override { return 0; }
+
+  mp4_box_settings settings{};
+  int32_t framesPerChunk = 10;
+};
+
+mp4_stream_info Record(uint32_t trackId, const char (&handler)[5], const char (&codec)[5], double rate = 25) {
+  mp4_stream_info r{};
+  r.track_id = trackId;
+  r.handler = FourCC(handler);
+  r.codec = FourCC(codec);
+  r.rate = rate;
+  return r;
+}
+
+CMP4BufferedSample* Sample(int64_t start, int64_t duration, bool sync = false, uint32_t size = 100) {
+  auto* s = new CMP4BufferedSample(start, AddTimes(start, duration));
+  const std::vector<uint8_t> bytes(size, 0x11);
+  s->SetData(bytes.data(), size);
+  s->sync = sync ? 1 : 0;
+  return s;
+}
+
+struct Fixture {
+  FakeEngine engine;
+  std::unique_ptr<CMP4BuffersManager> manager;
+  Fixture() { manager.reset(new CMP4BuffersManager(engine)); }
+  CMP4Buffer* Add(const mp4_stream_info& r, int64_t frameDuration) {
+    EXPECT_EQ(manager->RegisterStream(r, frameDuration), 0);
+    return manager->GetBuffer(r.track_id);
+  }
+};
+
+TEST(StreamBuffer, MissingStopComesFromParserClock) {
+  Fixture f;
+  CMP4Buffer* buffer = f.Add(Record(1, "vide", "h264"), 400000);
+  ASSERT_NE(buffer, nullptr);
+  auto* sample = new CMP4BufferedSampleEx(kMissingTime, kMissingTime);
+  sample->parserTime = 1000000;
+  sample->parserDuration = 400000;
+  ASSERT_EQ(buffer->AddSample(sample), 0);
+  EXPECT_EQ(sample->start, 1000000);
+  EXPECT_EQ(sample->stop, 1400000);
+  EXPECT_EQ(sample->duration, 400000);
+}
+
+TEST(StreamBuffer, DurationStaysMissingWithoutBothTimes) {
+  CMP4BufferedSample sample(kMissingTime, 5);
+  EXPECT_EQ(sample.duration, kMissingTime);
+  Fixture f;
+  CMP4Buffer* buffer = f.Add(Record(2, "soun", "h264"), 213333);
+  ASSERT_EQ(buffer->AddSample(Sample(0, 200)), 0);
+  // Without any time the sample counts as the mean so far, in every sum.
+  ASSERT_EQ(buffer->AddSample(new CMP4BufferedSample(kMissingTime, kMissingTime)), 0);
+  EXPECT_EQ(buffer->GetTotalDuration(), 400);
+  EXPECT_EQ(buffer->GetAccumulatedDuration(), 400);
+}
+
+TEST(StreamBuffer, TenthSampleCompletesASampleCountChunk) {
+  Fixture f;
+  CMP4Buffer* video = f.Add(Record(1, "vide", "h264"), 400000);
+  ASSERT_EQ(video->GetChunkMode(), kChunkBySampleCount);
+  for (int i = 0; i < 9; ++i) ASSERT_EQ(video->AddSample(Sample(i * 400000, 400000)), 0);
+  EXPECT_FALSE(video->IsReady());
+  ASSERT_EQ(video->AddSample(Sample(9 * 400000, 400000)), 0);
+  EXPECT_TRUE(video->IsReady());
+  EXPECT_EQ(f.manager->HasMarks(), 1u);
+  EXPECT_EQ(f.manager->NextDueTime(1), 4000000);
+  uint32_t count = 0, bytes = 0;
+  ASSERT_EQ(video->GetChunkInfo(&count, &bytes, 0), 0);
+  EXPECT_EQ(count, 10u);
+  EXPECT_EQ(bytes, 1000u);
+}
+
+TEST(StreamBuffer, SamplesPerChunkZeroDoesNotDivideByZero) {
+  Fixture f;
+  f.engine.framesPerChunk = 0;
+  CMP4Buffer* video = f.Add(Record(1, "vide", "h264"), 400000);
+  ASSERT_EQ(video->AddSample(Sample(0, 400000)), 0);
+  EXPECT_TRUE(video->IsReady());
+}
+
+TEST(StreamBuffer, SonyPcmChunkIsDueWithinHalfAFrame) {
+  struct Case {
+    int64_t held;
+    bool due;
+  };
+  for (const Case& c : {Case{3200000, true}, Case{3000000, false}}) {
+    Fixture f;
+    f.engine.settings.bIsSonyPcm = 1;
+    mp4_stream_info audio = Record(2, "soun", "h264");
+    audio.frame_period = 0.0333667;
+    CMP4Buffer* buffer = f.Add(audio, 333667);
+    f.manager->PushMark(3336667, 1);
+    buffer->SetDueDuration(3336667);
+    ASSERT_EQ(buffer->AddSample(Sample(0, c.held)), 0);
+    EXPECT_EQ(buffer->IsReady(), c.due) << c.held;
+  }
+}
+
+TEST(StreamBuffer, AudioFragmentsAreCutAtTheMarkWithCarry) {
+  Fixture f;
+  f.engine.settings.fragmented = 1;
+  f.engine.settings.compatibilityProfile = 9;
+  CMP4Buffer* audio = f.Add(Record(2, "soun", "h264"), 213333);
+  f.manager->PushMark(20000000, 1);
+  for (int i = 0; i < 200; ++i) ASSERT_EQ(audio->AddSample(Sample(i * 213333, 213333)), 0);
+  GroupRecord first;
+  ASSERT_TRUE(audio->GetFragmentInfo(false, &first));
+  EXPECT_EQ(first.count, 94u);
+  EXPECT_EQ(first.duration, 20053302);
+  audio->PopFragment();
+  for (int i = 0; i < 94; ++i) audio->ReleaseSample(true);
+  GroupRecord second;
+  ASSERT_TRUE(audio->GetFragmentInfo(false, &second));
+  EXPECT_GE(second.duration, 19946698);
+  EXPECT_LT(second.duration, 19946698 + 213333);
+}
+
+TEST(StreamBuffer, MaxBitrateIsExactInIntegers) {
+  Fixture f;
+  CMP4Buffer* buffer = f.Add(Record(1, "vide", "h264"), 400000);
+  buffer->UpdateMaxBitrate(1000, 10000000);
+  EXPECT_EQ(buffer->GetMaxBitrate(), 8000u);
+  buffer->UpdateMaxBitrate(UINT64_C(1) << 40, 1);
+  EXPECT_EQ(buffer->GetMaxBitrate(), UINT32_MAX);
+  buffer->UpdateMaxBitrate(1000, 0);
+  EXPECT_EQ(buffer->GetMaxBitrate(), UINT32_MAX);
+}
+
+TEST(BuffersManager, FactoryTable) {
+  struct Case {
+    const char* codec;
+    double timescale;
+    double rate;
+    int32_t status;
+    int64_t fixedDuration;
+  };
+  const Case cases[] = {{"avc ", 0.0, 2997, 0, 0},   {"avc ", 1.0, 2997, 0, 333667},
+                        {"h264", 1.0, 25000, 0, 400000}, {"mp4v", 0.0, 25, -25, 0},
+                        {"xyz ", 0.0, 25, -25, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.codec);
+    Fixture f;
+    f.engine.settings.inputVideoTimescale = c.timescale;
+    mp4_stream_info r = Record(1, "vide", "h264", c.rate);
+    r.codec = (uint32_t(uint8_t(c.codec[0])) << 24) | (uint32_t(uint8_t(c.codec[1])) << 16) |
+              (uint32_t(uint8_t(c.codec[2])) << 8) | uint32_t(uint8_t(c.codec[3]));
+    EXPECT_EQ(f.manager->RegisterStream(r, 400000), c.status == 0 ? 0 : -25);
+    CMP4Buffer* buffer = f.manager->GetBuffer(1);
+    EXPECT_EQ(buffer != nullptr, c.status == 0);
+    if (!buffer) continue;
+    auto* parser = dynamic_cast<CMP4StreamParserH264*>(buffer->GetParser());
+    ASSERT_NE(parser, nullptr);
+    EXPECT_NEAR(static_cast<double>(parser->GetFixedFrameDuration()), static_cast<double>(c.fixedDuration), 1.0);
+  }
+}
+
+TEST(BuffersManager, ChunkModeTable) {
+  struct Case {
+    uint8_t fragmented;
+    uint32_t profile;
+    const char* handler;
+    uint32_t mode;
+    bool collected;
+  };
+  const Case cases[] = {{0, 0, "vide", kChunkBySampleCount, false}, {0, 0, "soun", kChunkByDuration, false},
+                        {1, 0, "vide", kChunkByGroup, false},       {1, 9, "vide", kChunkCollected, true},
+                        {1, 10, "vide", kChunkCollected, true},     {1, 0, "subt", kChunkBySampleCount, false},
+                        {1, 0, "soun", kChunkByDuration, false}};
+  for (const Case& c : cases) {
+    Fixture f;
+    f.engine.settings.fragmented = c.fragmented;
+    f.engine.settings.compatibilityProfile = c.profile;
+    mp4_stream_info r = Record(1, "vide", "h264");
+    r.handler = (uint32_t(uint8_t(c.handler[0])) << 24) | (uint32_t(uint8_t(c.handler[1])) << 16) |
+                (uint32_t(uint8_t(c.handler[2])) << 8) | uint32_t(uint8_t(c.handler[3]));
+    CMP4Buffer* buffer = f.Add(r, 400000);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->GetChunkMode(), c.mode) << c.handler << " profile " << c.profile;
+    EXPECT_EQ(dynamic_cast<CCollectBuffered*>(buffer) != nullptr, c.collected);
+  }
+}
+
+TEST(BuffersManager, OutputStartWithoutBuffersAndTimeControlMode) {
+  Fixture f;
+  EXPECT_EQ(f.manager->OnOutputStarted(), 0);
+  f.engine.settings.bufferingMode = 1;
+  EXPECT_EQ(f.manager->RegisterStream(Record(1, "vide", "h264"), 400000), -25);
+  EXPECT_EQ(f.manager->GetBuffer(1), nullptr);
+  EXPECT_EQ(f.manager->Push(1, nullptr, 0, 0, 0), -30);
+  EXPECT_EQ(f.manager->SetEnded(1), -25);
+}
+
+TEST(BuffersManager, ReadySetAlternatesAndPushReportsReady) {
+  Fixture f;
+  f.engine.framesPerChunk = 1;
+  CMP4Buffer* a = f.Add(Record(1, "vide", "h264"), 400000);
+  CMP4Buffer* b = f.Add(Record(3, "vide", "avc "), 400000);
+  a->AddSample(Sample(0, 400000));
+  b->AddSample(Sample(0, 400000));
+  f.manager->ProcessBuffers();
+  EXPECT_EQ(f.manager->ReadyCount(), 2u);
+  CMP4Buffer* first = f.manager->NextReady();
+  CMP4Buffer* second = f.manager->NextReady();
+  EXPECT_NE(first, second);
+  EXPECT_EQ(f.manager->NextReady(), first);
+  f.manager->RemoveStream(3);
+  EXPECT_EQ(f.manager->NextReady(), a);
+  EXPECT_EQ(f.manager->NextReady(), a);
+}
+
+TEST(BuffersManager, AudioOnlyChunksByFrames) {
+  Fixture f;
+  CMP4Buffer* audio = f.Add(Record(2, "soun", "h264"), 213333);
+  EXPECT_EQ(f.manager->NextDueTime(2), 10 * 213333);
+  for (int i = 0; i < 9; ++i) audio->AddSample(Sample(i * 213333, 213333));
+  EXPECT_FALSE(audio->IsReady());
+  audio->AddSample(Sample(9 * 213333, 213333));
+  EXPECT_TRUE(audio->IsReady());
+}
+
+TEST(BuffersManager, H264StreamReachesTheReadySet) {
+  std::ifstream in(std::string(MP4MUX_FIXTURES_DIR) + "/h264_bframes.264", std::ios::binary);
+  const std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  Fixture f;
+  f.engine.settings.bKeepPS = 1;
+  CMP4Buffer* video = f.Add(Record(1, "vide", "h264"), 400000);
+  int readyPushes = 0;
+  for (size_t at = 0; at < stream.size(); at += 4096) {
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(4096, stream.size() - at));
+    const int32_t status = f.manager->Push(1, stream.data() + at, n, kMissingTime, kMissingTime);
+    ASSERT_GE(status, 0);
+    readyPushes += status == 10 ? 1 : 0;
+  }
+  f.manager->FlushAll();
+  EXPECT_GT(readyPushes, 0);
+  uint32_t count = 0, bytes = 0;
+  video->GetQueuedInfo(&count, &bytes);
+  EXPECT_EQ(count, 75u);
+  EXPECT_EQ(video->PeekPendingEntry(), 25u);
+  EXPECT_EQ(video->GetStreamConstant(), 1u);
+}
+
+// Collected fragments of the smooth-streaming profiles, by group length.
+TEST(CollectBuffered, RegroupsByGroupLength) {
+  struct Case {
+    int64_t gop;  // 100 ns
+    int32_t status;
+    int64_t fragment;
+  };
+  for (const Case& c : {Case{20000000, 0, 20000000}, Case{5000000, 0, 30000000}, Case{50000000, -25, 0}}) {
+    SCOPED_TRACE(c.gop);
+    Fixture f;
+    f.engine.settings.fragmented = 1;
+    f.engine.settings.compatibilityProfile = 9;
+    CMP4Buffer* video = f.Add(Record(1, "vide", "h264"), 400000);
+    int32_t status = 0;
+    for (int64_t t = 0; t < 200000000 && status == 0; t += 400000) {
+      status = video->AddSample(Sample(t, 400000, t % c.gop == 0));
+    }
+    EXPECT_EQ(status, c.status);
+    if (c.status != 0) continue;
+    GroupRecord fragment;
+    ASSERT_TRUE(video->GetFragmentInfo(false, &fragment));
+    EXPECT_EQ(fragment.duration, c.fragment);
+    EXPECT_EQ(fragment.start, 0);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+// The H.264 parser gives the same samples, groups and encryption records whatever the sizes
+// of the pieces the bytes arrive in.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "parsers/h264_test_support.h"
+
+namespace {
+
+using h264test::ParserRun;
+
+struct Outcome {
+  std::vector<std::vector<uint8_t>> bytes;
+  std::vector<std::tuple<int64_t, int64_t, uint32_t, uint8_t, uint8_t>> attributes;
+  std::vector<uint32_t> groups;
+  std::vector<std::pair<std::vector<uint8_t>, std::vector<std::pair<uint32_t, uint32_t>>>> records;
+
+  bool operator==(const Outcome& o) const {
+    return bytes == o.bytes && attributes == o.attributes && groups == o.groups && records == o.records;
+  }
+};
+
+Outcome RunInPieces(const std::vector<uint8_t>& stream, const std::vector<uint32_t>& pieces) {
+  parsers_test::FakeApplier applier(8);
+  ParserRun run;
+  run.owner.applier = &applier;
+  run.Push(stream, pieces);
+  run.Finish();
+  EXPECT_EQ(run.status, 0);
+  Outcome out;
+  for (size_t i = 0; i < run.owner.samples.size(); ++i) {
+    const CMP4BufferedSampleEx& s = run.Sample(i);
+    out.bytes.push_back(parsers_test::SampleBytes(s));
+    out.attributes.emplace_back(s.parserTime, s.parserDuration, s.pictureType, s.sync, s.pictureClass);
+  }
+  out.groups = run.groups;
+  SampleEncryptionRecord record;
+  while (run.parser->TakeEncryptionRecord(&record)) {
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (const SubSamplePair& p : record.subSamples) pairs.emplace_back(p.clearBytes, p.protectedBytes);
+    out.records.emplace_back(std::vector<uint8_t>(record.iv, record.iv + record.ivSize), pairs);
+  }
+  return out;
+}
+
+class H264PushSizes : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(H264PushSizes, EveryPieceSizeGivesTheSameResult) {
+  const std::vector<uint8_t> stream = h264test::ReadFixture(std::string(GetParam()) + ".264");
+  const Outcome whole = RunInPieces(stream, {});
+  ASSERT_FALSE(whole.bytes.empty());
+  ASSERT_EQ(whole.records.size(), whole.bytes.size());
+  ASSERT_FALSE(whole.groups.empty());
+  std::mt19937 random(20240611);
+  std::vector<uint32_t> mix(97);
+  for (uint32_t& n : mix) n = 1 + random() % 9000;
+  const std::vector<std::vector<uint32_t>> cases = {{1},   {2},    {3},    {4},     {5}, {7},
+                                                    {188}, {1000}, {4096}, {65536}, mix};
+  for (const auto& pieces : cases) {
+    SCOPED_TRACE("pieces of " + std::to_string(pieces[0]) + (pieces.size() > 1 ? " (mix)" : ""));
+    EXPECT_TRUE(RunInPieces(stream, pieces) == whole);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, H264PushSizes, ::testing::Values("h264_bframes", "h264_mbaff", "h264_aud_hrd"));
+
+}  // namespace
