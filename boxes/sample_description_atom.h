@@ -1,13 +1,18 @@
-// The sample description box 'stsd': the track's sample entry records and their fixed fields
-// as written for video and sound tracks. The sample entry builder fills it; track set-up and
-// the movie operations adjust the first entry.
+// The sample description box 'stsd': the track's sample entry records, the codec configuration
+// box of the entry ('esds' or 'avcC'), an optional protection scheme box and one further box.
+// The sample entry builder fills it with one entry; track set-up and the movie operations
+// adjust the first entry. A description read from a file keeps its payload, is written back
+// unchanged and is parsed into entry records on request (ReadEntries).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "boxes/avc_config_atom.h"
 #include "boxes/base_atom.h"
+#include "boxes/es_descriptor_atom.h"
 
 namespace mp4box {
 
@@ -41,7 +46,7 @@ struct SampleEntryRecord {
   uint32_t bytesPerFrame;
   uint32_t bytesPerSample;
   uint32_t sizeOfStructOnly;
-  uint64_t audioSampleRate;
+  uint64_t audioSampleRate;  // the bits of an IEEE 754 double
   uint32_t numAudioChannels;
   uint32_t constBitsPerChannel;
   uint32_t formatSpecificFlags;
@@ -65,33 +70,91 @@ struct SampleEntryRecord {
   uint8_t numberOfFrames;
 };
 
+// Entry types the read path keeps.
+bool IsKnownSampleEntryType(uint32_t type);
+// Entry types of uncompressed samples.
+bool IsPcmSampleEntryType(uint32_t type);
+
 class CMP4SampleDescriptionAtom : public CMP4FullAtom {
  public:
+  // What the sample entry builder sets as one: the kind of track the entry is written for
+  // ('vide', 'soun', 'tmcd', 'sthd', 'odsm', 'sdsm'), its type and its configuration box.
+  struct Configuration {
+    uint32_t mediaKind = 0;
+    uint32_t entryType = 0;
+    std::unique_ptr<CMP4ESDAtom> esds;
+    std::unique_ptr<CH264SpecificBoxAtom> avcC;
+  };
+
   explicit CMP4SampleDescriptionAtom(const MP4TreeContext* context)
       : CMP4FullAtom(context, FourCC("stsd")) {}
   // Keeps the payload as read; a description read this way is written back unchanged.
   int32_t Read(CMP4BaseStream& stream) override;
   int32_t Write(CMP4BaseStream& stream) override;
+  // Also sets the size of a built entry: everything after the entry count.
   int32_t CalculateSize() override;
+
+  // Parses the payload kept by Read into entry records for a track of `handlerType` ('vide',
+  // 'soun', 'subt', 'tmcd'); kUnhandledChild for another handler or an unknown sound version,
+  // kNothingToDo for an entry longer than the payload.
+  int32_t ReadEntries(uint32_t handlerType);
 
   // Appends a copy of `record`; kNoMemory when it cannot be kept.
   int32_t AddEntry(const SampleEntryRecord& record);
+  // Makes `record` the only entry and sizes the box; the earlier entries stay on failure.
+  int32_t ReplaceEntries(const SampleEntryRecord& record);
   // Entry `n`, counted from 1; null for 0 or past the last entry.
   SampleEntryRecord* GetEntry(uint32_t n) const;
   uint32_t GetEntryCount() const { return static_cast<uint32_t>(entries_.size()); }
-  // The kind of track the entries are written for: 'vide', 'soun', ...
-  void SetMediaKind(uint32_t kind) { mediaKind_ = kind; }
-  uint32_t GetMediaKind() const { return mediaKind_; }
+
+  // Installs a configuration and returns the one held before.
+  Configuration SwapConfiguration(Configuration configuration);
+  void SetMediaKind(uint32_t kind) { configuration_.mediaKind = kind; }
+  uint32_t GetMediaKind() const { return configuration_.mediaKind; }
+  uint32_t GetEntryType() const { return configuration_.entryType; }
+  const CMP4ESDAtom* GetEsds() const { return configuration_.esds.get(); }
+  CH264SpecificBoxAtom* GetAvcConfig() const { return configuration_.avcC.get(); }
+  // Written before the configuration box; replaces an earlier one.
+  void SetProtectionScheme(std::unique_ptr<CMP4BaseAtom> sinf) { protectionScheme_ = std::move(sinf); }
+  // Written after the configuration box; replaces an earlier one.
+  void SetTrailingBox(std::unique_ptr<CMP4BaseAtom> box) { trailingBox_ = std::move(box); }
+
+  // Presets an MPEG-2 video esds takes before its stream headers are examined.
+  void SetMpeg2Presets(uint8_t interlaced, uint32_t vbvDelay) {
+    mpeg2Interlaced_ = interlaced;
+    mpeg2VbvDelay_ = vbvDelay;
+  }
+  uint8_t GetMpeg2Interlaced() const { return mpeg2Interlaced_; }
+  uint32_t GetMpeg2VbvDelay() const { return mpeg2VbvDelay_; }
+  // XML subtitle entries: kinds 1 and 2 list "image/png" as an auxiliary MIME type.
+  void SetSubtitleKind(uint32_t kind) { subtitleKind_ = kind; }
+  int32_t SetXmlTexts(const char* xmlNamespace, const char* schemaLocation);
+
   void SetFirstEntryRate(uint32_t rate);
   void SetFirstEntrySize(uint16_t width, uint16_t height);
-  // The rate the codec configuration reports; 0 without a configuration box.
-  uint32_t GetMediaRate() const { return 0; }
+  // The rate the configuration reports: the avcC rate, the esds rate, else the first entry's.
+  uint32_t GetMediaRate() const;
+  // The decoder configuration bytes: the esds decoder specific info or the avcC payload.
+  uint32_t GetDecoderConfig(const uint8_t** out) const;
+  // The esds buffer size of an object descriptor stream.
+  void SetEntryParameter(uint32_t value);
   void SetBitrates(uint32_t average, uint32_t maximum);
 
  private:
-  uint64_t EntryPayloadSize() const;
+  uint64_t EntryFieldsSize(const SampleEntryRecord& entry) const;
+  // The configuration box written for the entry, or null.
+  CMP4BaseAtom* WrittenConfiguration() const;
+  int32_t ReadEntry(CMP4BaseStream& stream, uint64_t end, SampleEntryRecord& entry);
+  int32_t ReadEntryChildren(CMP4BaseStream& stream, uint64_t end, SampleEntryRecord& entry);
 
-  uint32_t mediaKind_ = 0;
+  Configuration configuration_;
+  std::unique_ptr<CMP4BaseAtom> protectionScheme_;
+  std::unique_ptr<CMP4BaseAtom> trailingBox_;
+  uint8_t mpeg2Interlaced_ = 0;
+  uint32_t mpeg2VbvDelay_ = 0;
+  uint32_t subtitleKind_ = 3;
+  std::string xmlNamespace_;
+  std::string xmlSchemaLocation_;
   std::vector<std::unique_ptr<SampleEntryRecord>> entries_;
   std::vector<uint8_t> rawPayload_;  // what Read found after the full-box header
 };

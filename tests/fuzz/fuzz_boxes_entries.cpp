@@ -1,0 +1,83 @@
+// Sample description readers and builders on arbitrary bytes: the first byte picks the target
+// (stsd ReadEntries per handler, esds and avcC Read, BuildAvcConfig for both header forms, the
+// AudioSpecificConfig reader); the rest is its input.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "boxes/audio_specific_config.h"
+#include "boxes/avc_config_atom.h"
+#include "boxes/es_descriptor_atom.h"
+#include "boxes/sample_description_atom.h"
+
+using namespace mp4box;
+
+namespace {
+
+// Reads `payload` as the payload of a box of `type`.
+template <class Box>
+void ReadAsBox(Box& box, uint32_t type, const uint8_t* payload, size_t size) {
+  std::vector<uint8_t> bytes(8 + size);
+  const uint64_t total = bytes.size();
+  bytes[0] = static_cast<uint8_t>(total >> 24);
+  bytes[1] = static_cast<uint8_t>(total >> 16);
+  bytes[2] = static_cast<uint8_t>(total >> 8);
+  bytes[3] = static_cast<uint8_t>(total);
+  for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<uint8_t>(type >> (24 - 8 * i));
+  if (size != 0) std::memcpy(bytes.data() + 8, payload, size);
+  CMP4BaseStream stream;
+  stream.AttachMemory(bytes.data(), bytes.size());
+  CMP4BaseAtom header(box.Context(), 0);
+  if (header.Read(stream) != kOk) return;
+  box.AdoptHeader(header);
+  box.Read(stream);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > (1u << 20)) return 0;
+  mp4_box_settings settings{};
+  settings.valid = 1;
+  settings.bIsForiPod = data[0] >> 7;
+  MP4TreeContext context;
+  context.settings = &settings;
+  const uint8_t* input = data + 1;
+  const uint32_t length = static_cast<uint32_t>(size - 1);
+  static constexpr uint32_t kHandlers[] = {FourCC("vide"), FourCC("soun"), FourCC("subt"), FourCC("tmcd")};
+  switch (data[0] & 7) {
+    case 0:
+    case 1:
+    case 2:
+    case 3: {
+      CMP4SampleDescriptionAtom stsd(&context);
+      ReadAsBox(stsd, FourCC("stsd"), input, length);
+      if (stsd.ReadEntries(kHandlers[data[0] & 3]) >= 0 && stsd.GetEntryCount() == 1) {
+        stsd.CalculateSize();
+      }
+      break;
+    }
+    case 4: {
+      CMP4ESDAtom esds(&context);
+      ReadAsBox(esds, FourCC("esds"), input, length);
+      break;
+    }
+    case 5: {
+      CH264SpecificBoxAtom avcC(&context);
+      ReadAsBox(avcC, FourCC("avcC"), input, length);
+      break;
+    }
+    case 6: {
+      CH264SpecificBoxAtom avcC(&context);
+      BuildAvcConfig(avcC, (data[0] & 8) ? FourCC("avc ") : FourCC("h264"), input, length);
+      break;
+    }
+    default: {
+      AudioSpecificConfigInfo info;
+      ReadAudioSpecificConfig(input, length, &info);
+      break;
+    }
+  }
+  return 0;
+}
