@@ -49,7 +49,8 @@ extern "C" int32_t mp4MuxDone(MuxHandle* h, int32_t abort) {
   if (!h) return 1;
   if (!h->aborted && abort == 0 && HasPushedInput(h)) FinishPushedStreams(h);
   const int32_t close_abort = abort != 0 || h->aborted ? 1 : 0;
-  for (uint32_t i = 0; i < h->input_count; ++i) ReleaseInput(h, h->inputs[i], close_abort);
+  // Last added first: a stream added twice gets its own slots back last.
+  for (uint32_t i = h->input_count; i-- > 0;) ReleaseInput(h, h->inputs[i], close_abort);
   const bool closed = CloseOwnOutput(h, close_abort);
   bool failed = close_abort != 0;
   if (!failed && (h->muxer->GetState() != kMuxFinished || !closed)) {

@@ -93,7 +93,7 @@ int32_t DrainOutputSample(MuxHandle* h) {
 }
 
 void DrainWaitingOutput(MuxHandle* h, uint32_t* access_units) {
-  while (!h->aborted && h->muxer->GetOutputStatus() == kOutputWaiting) {
+  while (!h->aborted && h->output && h->muxer->GetOutputStatus() == kOutputWaiting) {
     if (DrainOutputSample(h) != 0) {
       h->aborted = true;
       return;

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <new>
 
+#include "mux/engine.h"
 #include "mux/mux_handle.h"
 #include "mux/settings_validation.h"
 #include "mux/utf8.h"
@@ -96,7 +97,7 @@ MuxHandle* NewHandle(mp4mux_get_rc_fn get_rc, const mp4_m_settings* s, MuxEngine
 extern "C" {
 
 MuxHandle* mp4MuxNew(mp4mux_get_rc_fn get_rc, const mp4_m_settings* s) {
-  return mp4mux::NewHandle(get_rc, s, {mp4mux::CreateMuxEngine, nullptr});
+  return mp4mux::NewHandle(get_rc, s, {mp4mux::CreateEngine, nullptr});
 }
 
 void mp4MuxFree(MuxHandle* h) {

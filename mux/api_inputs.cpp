@@ -109,6 +109,7 @@ int32_t AddHostStream(MuxHandle* h, const mp4_stream_options* options, bufstream
 }  // namespace
 
 void ReleaseInput(MuxHandle* h, MuxInputStream* input, int32_t abort) {
+  h->muxer->DropKeptBytes(&input->stream_id);
   if (input->pushed) {
     input->stream->aux_request = input->host_aux_request;
     input->stream->owner = input->host_owner;

@@ -33,6 +33,11 @@ int32_t AttachHostOutput(MuxHandle* h, bufstream_tt* bs, bool stream_mode, const
 }  // namespace
 
 bool CloseOwnOutput(MuxHandle* h, int32_t abort) {
+  // An output the library closes is gone: nothing may be written to it any more.
+  if (h->own_box_output && h->output == h->own_box_output) {
+    h->output = nullptr;
+    h->output_ready = false;
+  }
   // The file's bytes must be complete before the box-output stream patches it.
   const uint32_t writer = FinishAndDestroy(h->own_file_writer, abort);
   const uint32_t box = FinishAndDestroy(h->own_box_output, abort);

@@ -267,10 +267,13 @@ int32_t HandleRequest(MuxHandle* h, MuxInputStream* input, uint32_t id, void* p,
 }  // namespace
 
 void HandInputCountOnce(MuxHandle* h) {
-  if (h->input_count_handed) return;
-  h->muxer->SetInputCount(h->input_count);
-  h->input_count_handed = true;
-  if (h->stream_mode) h->output_ready = true;
+  if (!h->input_count_handed) {
+    h->muxer->SetInputCount(h->input_count);
+    h->input_count_handed = true;
+  }
+  // In stream mode the output is ready once the inputs are counted, also when the output
+  // was replaced after that.
+  if (h->stream_mode && h->output) h->output_ready = true;
 }
 
 int32_t FeedPendingInPieces(MuxHandle* h, MuxInputStream* input) {

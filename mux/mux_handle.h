@@ -70,22 +70,25 @@ bool BuildStreamInfoFromPacked(const uint8_t* description, mp4_stream_info* reco
 
 // Push protocol handler, put in the aux_request slot of pushed inputs.
 uint32_t PushRequest(bufstream_tt* bs, uint32_t offset, uint32_t id, void* p, uint32_t size);
-// Hands the count of inputs to the muxer object the first time it is asked.
+// Hands the count of inputs to the muxer object the first time it is asked; in stream mode
+// with an output this makes the output ready.
 void HandInputCountOnce(MuxHandle* h);
 // Feeds an input's pending pushed bytes in pieces of at most kPendingPieceSize; 0 or 1.
 int32_t FeedPendingInPieces(MuxHandle* h, MuxInputStream* input);
 
 // Writes the first waiting output record to the output; 0 or the failure.
 int32_t DrainOutputSample(MuxHandle* h);
-// Writes waiting records until none waits or a failure sets the abort flag. With a counter,
-// each record is reported as progress and followed by the host's yield.
+// Writes waiting records until none waits or a failure sets the abort flag; without an
+// output they keep waiting. With a counter, each record is reported as progress and followed
+// by the host's yield.
 void DrainWaitingOutput(MuxHandle* h, uint32_t* access_units);
 
-// Puts a pushed stream's own slots back, closes a file the library opened and releases the
-// record.
+// Drops the input's kept bytes, puts a pushed stream's own slots back, closes a file the
+// library opened and releases the record.
 void ReleaseInput(MuxHandle* h, MuxInputStream* input, int32_t abort);
 
-// Closes the library streams behind the output; true when both finished cleanly.
+// Closes the library streams behind the output (detaching the output when it is one of
+// them); true when both finished cleanly.
 bool CloseOwnOutput(MuxHandle* h, int32_t abort);
 
 // Ends an input: its end of stream reaches the muxer object once. 0 or the failing status.

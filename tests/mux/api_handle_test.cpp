@@ -53,11 +53,6 @@ TEST_F(HandleTest, InitFailureReleasesEverything) {
   EXPECT_EQ(host.malloc_calls, host.free_calls);
 }
 
-TEST_F(HandleTest, LibraryEngineIsNotAvailableYet) {
-  EXPECT_EQ(mp4MuxNew(GetRc, &settings), nullptr);
-  EXPECT_TRUE(host.HasError("M404:init failed, code -25"));
-}
-
 TEST_F(HandleTest, OutputPathFailuresGiveTheirCodes) {
   const std::string too_long(32768, 'a');  // 32769 units with the terminator
   struct Case {
@@ -95,10 +90,14 @@ TEST_F(HandleTest, AllocationFailureAnywhereIsReportedAndLeaksNothing) {
   host.names.insert({"malloc", "free"});
   const std::string output = TempPath("out.mp4");
   const std::string input = Fixture("aac_lc.adts");
-  script.records_at_finish = {{{1, 2, 3, 4}}, {{9}, 2}};
+  // Appended bytes, a write at an offset and a reorder record of two pieces.
+  testsupport::ScriptedRecord reorder;
+  reorder.reorder_size = 1048576 + 5;
+  script.records_at_finish = {{{1, 2, 3, 4}}, {{9}, 2}, reorder};
   for (uint64_t k = 1;; ++k) {
     testsupport::RecordingEngineScript run_script;
     run_script.records_at_finish = script.records_at_finish;
+    run_script.reorder_payload.assign(reorder.reorder_size, 0x5A);
     int results = 0;
     bool hit = false;
     {
@@ -114,12 +113,51 @@ TEST_F(HandleTest, AllocationFailureAnywhereIsReportedAndLeaksNothing) {
       hit = testsupport::AllocationFailureHit();
       EXPECT_TRUE(h == nullptr || results == 0 || results == 1) << k;
       EXPECT_TRUE(hit || (h && results == 0)) << k;
+      EXPECT_TRUE((h && results == 0) || !host.errors.empty()) << k;  // a failure says why
+      host.errors.clear();
     }
     EXPECT_EQ(run_script.engines_created, run_script.engines_destroyed) << k;
     if (!hit) break;
   }
   EXPECT_EQ(host.malloc_calls, host.free_calls);
   std::remove(output.c_str());
+}
+
+// The same with the host's malloc failing: handle, output path, input record, name copy
+// and the buffer of a reorder piece. Each failure but the handle's is reported.
+TEST_F(HandleTest, HostAllocationFailureAnywhereIsReportedAndLeaksNothing) {
+  settings.atom_ordering = 1;
+  settings.output_path = "/tmp";
+  testsupport::ScriptedRecord reorder;
+  reorder.reorder_size = 100;
+  for (int k = 1;; ++k) {
+    host = TestHost();
+    host.names.insert({"malloc", "free"});
+    host.malloc_fail_at = k;
+    testsupport::RecordingEngineScript run_script;
+    run_script.reorder_payload.assign(100, 0x5A);
+    run_script.records_at_finish = {{{1, 2}}, reorder};
+    testsupport::MemoryBufstream out;
+    int results = 0;
+    MuxHandle* h = mp4mux::NewHandle(GetRc, &settings, run_script.factory());
+    if (h) {
+      results |= mp4MuxAddFile(h, nullptr, Fixture("aac_lc.adts").c_str());
+      results |= mp4MuxInitFileBS(h, 0, out.stream());
+      results |= mp4Mux(h);
+      results |= mp4MuxDone(h, 0);
+      mp4MuxFree(h);
+    }
+    const bool hit = host.malloc_calls >= k;
+    EXPECT_EQ(Outstanding(host), 0) << k;
+    EXPECT_EQ(run_script.engines_created, run_script.engines_destroyed) << k;
+    if (!hit) {
+      EXPECT_EQ(results, 0);
+      EXPECT_EQ(out.written().size(), 102u);
+      break;
+    }
+    EXPECT_TRUE(h == nullptr || results == 1) << k;
+    EXPECT_EQ(host.errors.empty(), k == 1) << k;  // only a missing handle goes unreported
+  }
 }
 
 }  // namespace

@@ -55,6 +55,18 @@ TEST_F(InputsTest, MissingArgumentsAreReported) {
   EXPECT_TRUE(host.HasError("M410:No input streams were specified"));
 }
 
+// A failed attempt to replace the output leaves none: the old one is closed.
+TEST_F(InputsTest, FailedOutputReplacementLeavesNoOutput) {
+  const std::string path = TempPath("out.mp4");
+  ASSERT_NE(NewHandle(), nullptr);
+  ASSERT_EQ(mp4MuxAddFile(handle, nullptr, Fixture("aac_lc.adts").c_str()), 0);
+  ASSERT_EQ(mp4MuxInitFile(handle, 0, path.c_str()), 0);
+  EXPECT_EQ(mp4MuxInitFile(handle, 0, "/nonexistent/dir/out.mp4"), 1);
+  EXPECT_EQ(mp4Mux(handle), 1);
+  EXPECT_TRUE(script.streams.empty());
+  std::remove(path.c_str());
+}
+
 TEST_F(InputsTest, ThirtyThirdInputIsRefused) {
   ASSERT_NE(NewHandle(), nullptr);
   const std::string file = Fixture("aac_lc.adts");

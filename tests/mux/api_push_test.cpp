@@ -10,6 +10,12 @@ namespace {
 
 constexpr int64_t kNoTime = MP4MUX_NO_TIME;
 
+constexpr uint32_t kEveryRequest[] = {
+    MP4MUX_PUSH_SAMPLE,      MP4MUX_PUSH_STREAM_INFO,      MP4MUX_PUSH_SETTINGS,         MP4MUX_PUSH_RESET,
+    MP4MUX_PUSH_STATISTICS,  MP4MUX_PUSH_OUTPUT,           MP4MUX_PUSH_START_OUTPUT,     MP4MUX_PUSH_BYTES_AT_27MHZ,
+    MP4MUX_PUSH_BYTES_AT_27MHZ_SHORT, MP4MUX_PUSH_END_OF_INPUT, MP4MUX_PUSH_BYTES_100NS, MP4MUX_PUSH_BYTES_27MHZ,
+    MP4MUX_PUSH_SUBSAMPLES,  MP4MUX_PUSH_DESCRIPTION,      MP4MUX_PUSH_HOLD_FLAG,        0x12345678u};
+
 class PushTest : public ApiTest {
  public:
   void Open() {
@@ -189,11 +195,10 @@ TEST_F(PushTest, BadRequestsFailAndAbortEveryLaterRequest) {
     Open();
     EXPECT_EQ(c.request(*this), kPushFailedAnswer) << c.name;
     EXPECT_TRUE(host.HasError(c.error)) << c.name;
-    uint32_t flag = 0;
-    mp4_push_bytes_100ns record{0, 0, 0};
-    for (uint32_t id : {MP4MUX_PUSH_BYTES_100NS, MP4MUX_PUSH_HOLD_FLAG, MP4MUX_PUSH_END_OF_INPUT, 0x12345678u}) {
-      EXPECT_EQ(Push(id, id == MP4MUX_PUSH_HOLD_FLAG ? static_cast<void*>(&flag) : &record), kPushFailedAnswer)
-          << c.name << " " << id;
+    // Every request is refused before its buffer is looked at.
+    alignas(8) uint8_t buffer[4096] = {};
+    for (uint32_t id : kEveryRequest) {
+      EXPECT_EQ(Push(id, buffer, id == MP4MUX_PUSH_SUBSAMPLES ? 160 : 43), kPushFailedAnswer) << c.name << " " << id;
     }
     EXPECT_EQ(mp4MuxDone(handle, 0), 1) << c.name;
     mp4MuxFree(handle);
@@ -240,6 +245,49 @@ TEST_F(PushTest, DoneEndsEachInputOnceAndRestoresTheStream) {
   EXPECT_EQ(pushed->stream()->owner, pushed.get());
   EXPECT_EQ(second.stream()->owner, second_owner);
   EXPECT_EQ(pushed->finish_calls(), 0);
+}
+
+// One stream added twice: each release puts back what its add found, so the host's own
+// slots come back last.
+TEST_F(PushTest, StreamAddedTwiceGetsItsOwnSlotsBack) {
+  Open();
+  ASSERT_EQ(mp4MuxAddStream(handle, nullptr, pushed->stream()), 0);
+  mp4MuxDone(handle, 1);
+  EXPECT_EQ(pushed->stream()->aux_request, original_aux);
+  EXPECT_EQ(pushed->stream()->owner, pushed.get());
+}
+
+// Records made while no output is attached wait; finishing without an output fails.
+TEST_F(PushTest, RecordsWaitWithoutOutput) {
+  script.records_at_finish = {{{1, 2, 3}}};
+  ASSERT_NE(NewHandle(), nullptr);
+  ASSERT_EQ(mp4MuxAddStream(handle, nullptr, pushed->stream()), 0);
+  EXPECT_EQ(mp4MuxDone(handle, 0), 1);
+  EXPECT_EQ(script.ended_streams.size(), 1u);
+  EXPECT_TRUE(host.HasError("M422:Unable to finish the output\n"));
+}
+
+// A replaced output is ready as soon as it is attached.
+TEST_F(PushTest, ReplacedOutputIsReady) {
+  testsupport::MemoryBufstream first;
+  ASSERT_NE(NewHandle(), nullptr);
+  ASSERT_EQ(mp4MuxAddStream(handle, nullptr, pushed->stream()), 0);
+  ASSERT_EQ(Push(MP4MUX_PUSH_OUTPUT, first.stream()), 0u);
+  ASSERT_EQ(Push(MP4MUX_PUSH_OUTPUT, out.stream()), 0u);
+  EXPECT_EQ(Push(MP4MUX_PUSH_END_OF_INPUT, nullptr), 0u);
+  EXPECT_EQ(mp4MuxDone(handle, 0), 0);
+}
+
+TEST_F(PushTest, ResetAndStatisticsRequests) {
+  Open();
+  Write(4, 0);
+  mp4_push_bytes_100ns record{0, 1, 4};
+  ASSERT_EQ(Push(MP4MUX_PUSH_BYTES_100NS, &record), 0u);
+  script.announced_streams = 5;
+  EXPECT_EQ(Push(MP4MUX_PUSH_STATISTICS, nullptr), 0u);
+  EXPECT_EQ(script.announced_streams, 0u);  // one track set up, less one
+  EXPECT_EQ(Push(MP4MUX_PUSH_RESET, nullptr), 0u);
+  EXPECT_EQ(Push(MP4MUX_PUSH_START_OUTPUT, nullptr), 0u);
 }
 
 TEST_F(PushTest, StreamDescriptionsGiveTheStreamItsId) {

@@ -54,7 +54,6 @@ inline std::string Format(const char* format, va_list args) {
   return text;
 }
 
-
 // Texts are kept unless memory runs out (allocation failures are injected in tests).
 inline void Keep(std::vector<std::string>& texts, const char* format, va_list args) {
   try {

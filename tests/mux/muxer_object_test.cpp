@@ -109,6 +109,18 @@ TEST_F(MuxerObjectTest, ReorderRecordIsHandedOutInPieces) {
   EXPECT_EQ(script.consumed, (std::vector<uint64_t>{1048576, 1, 1048576, 10}));
 }
 
+TEST_F(MuxerObjectTest, KeptBytesGoWithTheirInput) {
+  script.add_sample_statuses = {11};
+  const uint8_t first[] = {1, 2}, second[] = {3};
+  uint32_t id = 0;
+  mp4_data_record record{first, 2, nullptr, 0};
+  ASSERT_EQ(muxer->AddSample(&id, &record, nullptr), 0);
+  muxer->DropKeptBytes(&id);
+  record = {second, 1, nullptr, 0};
+  ASSERT_EQ(muxer->AddSample(&id, &record, nullptr), 0);
+  EXPECT_EQ(script.streams[id].bytes, std::vector<uint8_t>{3});
+}
+
 TEST_F(MuxerObjectTest, MissingArgumentsAndDumpFailures) {
   EXPECT_EQ(muxer->SetSettings(nullptr), -30);
   EXPECT_EQ(muxer->GetSettings(nullptr), -30);

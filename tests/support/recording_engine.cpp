@@ -86,7 +86,11 @@ class RecordingEngine final : public mp4mux::IMuxEngine {
   int32_t StartOutput() override { return 0; }
 
   int32_t AddStreamInfo(const mp4_stream_info& record, uint32_t* stream_id) override {
-    script_.described_streams.push_back(record);
+    try {
+      script_.described_streams.push_back(record);
+    } catch (const std::bad_alloc&) {
+      return -29;
+    }
     *stream_id = record.track_id != 0 ? record.track_id : NextTrackId();
     return 0;
   }
@@ -94,8 +98,12 @@ class RecordingEngine final : public mp4mux::IMuxEngine {
   int32_t SetStreamSettings(mp4_stream_info* record) override {
     if (script_.stream_settings_status != 0) return script_.stream_settings_status;
     if (record->track_id == 0) record->track_id = NextTrackId();
-    RecordedStreamInfo kept{*record, record->name ? record->name : "", record->text ? record->text : ""};
-    script_.stream_settings.push_back(kept);
+    try {
+      RecordedStreamInfo kept{*record, record->name ? record->name : "", record->text ? record->text : ""};
+      script_.stream_settings.push_back(kept);
+    } catch (const std::bad_alloc&) {
+      return -29;
+    }
     return 0;
   }
 

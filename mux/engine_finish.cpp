@@ -1,0 +1,151 @@
+// Finishing: once every stream has ended the buffers are flushed and written, durations and
+// timescales settled, and the movie box placed after the media data or, through the reorder
+// file, in front of it.
+#include <cmath>
+#include <ctime>
+#include <new>
+
+#include "mux/engine.h"
+#include "mux/engine_box_settings.h"
+#include "mux/engine_layout.h"
+
+namespace mp4mux {
+namespace {
+
+using mp4box::FourCC;
+
+constexpr int32_t kNoMemory = -29;
+constexpr int32_t kUnknownStream = -25;
+constexpr uint32_t kDefaultMovieTimescale = 90000;
+
+}  // namespace
+
+int32_t CMP4MuxerEngine::EndOfStream(uint32_t stream_id) {
+  LockGuard guard(lock_);
+  auto ended = stream_ended_.find(stream_id);
+  if (ended == stream_ended_.end()) return kUnknownStream;
+  if (ended->second) return 0;  // each stream ends once
+  ended->second = true;
+  ++ended_count_;
+  const int32_t status = manager_->SetEnded(stream_id);
+  if (status < 0 || ended_count_ < announced_) return status;
+  try {
+    return Finish();
+  } catch (const std::bad_alloc&) {
+    return kNoMemory;
+  }
+}
+
+int32_t CMP4MuxerEngine::Finish() {
+  if (!output_started_) {
+    const int32_t status = StartOutput();
+    if (status < 0) return status;
+  }
+  manager_->FlushAll();
+  manager_->ProcessBuffers();
+  int32_t status = WriteInterleaved(true);
+  if (status < 0) return status;
+
+  for (uint32_t i = 0; i < manager_->GetBufferCount(); ++i) {
+    status = FinishTrack(*manager_->GetBufferAt(i));
+    if (status < 0) return status;
+  }
+  status = SettleMovieTimescale();
+  if (status >= 0) status = movie_->FinishTracks();
+  if (status >= 0) status = owner_.Settings().atom_ordering == 1 ? PlaceMovieBeforeMedia() : PlaceMovieAfterMedia();
+  if (status < 0) return status;
+  status = ResetForNextFile();
+  if (status < 0) return status;
+  finished_ = true;
+  return 0;
+}
+
+int32_t CMP4MuxerEngine::FinishTrack(CMP4Buffer& buffer) {
+  const uint32_t track_id = buffer.GetTrackId();
+  uint8_t constant_duration = 0, constant_size = 0;
+  int32_t status = samples_->GetTrackFlags(track_id, &constant_duration, &constant_size);
+  if (status < 0) return buffer.GetHeldBytes() + buffer.GetBytesTaken() == 0 ? 0 : status;  // a track without samples
+  status = movie_->SetTrackSampleFlags(track_id, box_settings_.audioOffsetMs == 500 && constant_duration, constant_size);
+  if (status < 0) return status;
+  const double seconds = static_cast<double>(buffer.GetTotalDuration()) / 10000000.0;
+  status = movie_->SetTrackBitrate(track_id, seconds, buffer.GetHeldBytes() + buffer.GetBytesTaken(), buffer.GetMaxBitrate());
+  if (status < 0) return status;
+
+  TrackWriteState& track = tracks_[track_id];
+  if (buffer.GetHandler() != FourCC("vide") || buffer.GetStreamConstant() == 0) return 0;
+  if (NormaliseCompositionRuns(track.composition_runs)) return 0;
+  return movie_->AddSampleRuns(track_id, track.composition_runs);
+}
+
+uint64_t CMP4MuxerEngine::LargestDecodeClock() const {
+  uint64_t largest = 0;
+  for (const auto& entry : tracks_) {
+    if (entry.second.decode_clock > largest) largest = entry.second.decode_clock;
+  }
+  return largest;
+}
+
+int32_t CMP4MuxerEngine::SettleMovieTimescale() {
+  mp4box::CMP4MovieHeaderAtom* header = movie_->GetMovieHeader();
+  if (!header) return kNoMemory;
+  const double seconds = static_cast<double>(LargestDecodeClock()) / 10000000.0;
+  const MovieTimescale chosen = ChooseMovieTimescale(kDefaultMovieTimescale, header->GetVersion() == 1, seconds);
+  header->SetTimescale(chosen.timescale);
+  if (chosen.version1) header->SetVersion(1);
+  return movie_->SetDuration(MovieDuration(seconds, chosen.timescale));
+}
+
+int32_t CMP4MuxerEngine::PlaceMovieAfterMedia() {
+  const uint64_t payload = owner_.OutputPosition() - media_start_;
+  if (!large_media_header_ && !FitsSmallBox(payload)) {
+    owner_.Callbacks().err_printf("Media data too large for the 32-bit box size of this format\n");
+    return kMediaTooLarge;
+  }
+  int32_t status = movie_->CheckLargeOffsets(largest_chunk_offset_);
+  if (status < 0) return status;
+  media_data_->SetDataSize(payload, large_media_header_);
+  status = WriteBox(*media_data_, BoxPlacement::kOverwrite, true);
+  if (status >= 0) status = WriteBox(*movie_, BoxPlacement::kAppend, false);
+  return status;
+}
+
+int32_t CMP4MuxerEngine::PlaceMovieBeforeMedia() {
+  const uint64_t payload = reordered_bytes_;
+  // The payload follows the movie box here, so a 32-bit header is only a preference.
+  const bool large_header = large_media_header_ || !FitsSmallBox(payload);
+  const uint64_t header_size = large_header ? 16 : 8;
+  int32_t status = movie_->CalculateSize();
+  if (status < 0) return status;
+  if (ReachesLargeOffsets(largest_chunk_offset_, movie_->GetSize() + header_size)) {
+    status = movie_->CheckLargeOffsets(UINT32_MAX);
+    if (status >= 0) status = movie_->CalculateSize();
+    if (status < 0) return status;
+  }
+  const uint64_t movie_size = movie_->GetSize();
+  status = movie_->ShiftChunkOffsets(movie_size + header_size);
+  if (status >= 0) status = WriteBox(*movie_, BoxPlacement::kAppend, false);
+  if (status < 0) return status;
+  media_data_->SetDataSize(payload, large_header);
+  status = WriteBox(*media_data_, BoxPlacement::kAppend, true);
+  if (status < 0 || payload == 0) return status;
+  std::unique_ptr<OutputRecord> record(new (std::nothrow) OutputRecord);
+  if (!record) return kNoMemory;
+  record->size = payload;
+  record->from_reorder_file = true;
+  owner_.PushOutputSample(record.release());
+  return 0;
+}
+
+int32_t CMP4MuxerEngine::ReadReordered(uint8_t* dst, uint32_t max, uint32_t* got) {
+  LockGuard guard(lock_);
+  if (!reorder_file_) return kReorderFileFailure;
+  return reorder_file_->Read(dst, max, got);
+}
+
+int32_t CMP4MuxerEngine::Reset() {
+  LockGuard guard(lock_);
+  finished_ = false;
+  return ResetForNextFile();
+}
+
+}  // namespace mp4mux

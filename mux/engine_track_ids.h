@@ -1,0 +1,36 @@
+// Track numbering: each mode numbers its video, audio and other tracks in its own way.
+#pragma once
+
+#include <cstdint>
+
+#include "boxes/box_settings.h"
+#include "mux/mux_engine.h"
+
+namespace mp4mux {
+
+constexpr int32_t kSecondPspTrack = -30;
+
+class TrackIdAllocator {
+ public:
+  // Reads the mode flags of `settings` at each call.
+  explicit TrackIdAllocator(const mp4_box_settings& settings) : settings_(settings) {}
+
+  // Counts a track of `handler` as set up and writes its number into *track_id; modes that
+  // do not number a kind leave *track_id as it is. kSecondPspTrack for a second PSP video or
+  // audio track (nothing counted then).
+  int32_t Assign(uint32_t handler, uint32_t* track_id);
+  TrackCounts Counts() const { return counts_; }
+  // Numbering starts again for a new file.
+  void Reset();
+
+ private:
+  static constexpr uint32_t kFirstIsmaVideo = 201;
+  static constexpr uint32_t kFirstIsmaAudio = 101;
+
+  const mp4_box_settings& settings_;
+  TrackCounts counts_;
+  uint32_t next_isma_video_ = kFirstIsmaVideo;
+  uint32_t next_isma_audio_ = kFirstIsmaAudio;
+};
+
+}  // namespace mp4mux

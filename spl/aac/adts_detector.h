@@ -1,0 +1,21 @@
+// ADTS stream detector: recognises a run of consistent ADTS frames and keeps a copy of one.
+#pragma once
+
+#include <cstdint>
+
+#include "spl/aac/adts_header.h"
+#include "spl/stream_detector_base.h"
+
+namespace SPL_AAC {
+
+class AACStreamDescriptor : public SPL::BaseStreamDetector {
+ public:
+  // strict 1: the first frame may follow junk and every frame must end at the next sync;
+  // otherwise the first frame starts the data and a single frame is enough.
+  bool Detect(const uint8_t* data, uint32_t size, uint32_t strict);
+
+  // The header of the frame before the copied one.
+  AACHdr header;
+};
+
+}  // namespace SPL_AAC

@@ -1,0 +1,381 @@
+// The engine behind a fake muxer object that builds the output file in memory: detection,
+// the writer's time rules, finishing decisions, and the state after a finished file.
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/engine_box_walk.h"
+#include "mux/engine.h"
+#include "spl/h264/stream_descriptor.h"
+#include "support/alloc_fail.h"
+
+namespace {
+
+using enginetest::Box;
+using mp4mux::CMP4MuxerEngine;
+
+std::vector<std::string>*& Errors() {
+  thread_local std::vector<std::string>* errors = nullptr;
+  return errors;
+}
+
+void CaptureError(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (Errors()) Errors()->push_back(text);
+}
+
+std::string Fixture(const std::string& name) {
+  FILE* f = std::fopen((std::string(MP4MUX_FIXTURES_DIR) + "/" + name).c_str(), "rb");
+  std::string bytes;
+  if (!f) return bytes;
+  char chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.append(chunk, n);
+  std::fclose(f);
+  return bytes;
+}
+
+// The muxer object's side: records become file bytes at once. `base` is added to every output
+// position (a file that starts far out); `jump` is added once the head is written.
+class FakeOwner : public mp4mux::IMuxEngineOwner {
+ public:
+  FakeOwner() {
+    callbacks.err_printf = CaptureError;
+    Errors() = &errors;
+  }
+  ~FakeOwner() { Errors() = nullptr; }
+
+  const mp4mux::InternalSettings& Settings() const override { return settings; }
+  void ForceAtomOrderingOff() override { settings.atom_ordering = 0; }
+  const mp4mux::HostCallbacks& Callbacks() const override { return callbacks; }
+  const uint16_t* OutputPath() const override { return nullptr; }
+  uint64_t OutputPosition() const override { return base + file.size() + (records > 2 ? jump : 0); }
+  void PushOutputSample(mp4mux::OutputRecord* given) override {
+    std::unique_ptr<mp4mux::OutputRecord> record(given);
+    ++records;
+    if (record->from_reorder_file) {
+      std::string piece(record->size, '\0');
+      uint32_t got = 0;
+      ASSERT_EQ(engine->ReadReordered(reinterpret_cast<uint8_t*>(&piece[0]), record->size, &got), 0);
+      ASSERT_EQ(got, record->size);
+      file += piece;
+    } else if (record->file_offset == 0) {
+      file.append(reinterpret_cast<const char*>(record->data.get()), record->size);
+    } else {
+      const uint64_t at = record->file_offset - base;
+      ASSERT_LE(at + record->size, file.size());
+      std::memcpy(&file[at], record->data.get(), record->size);
+    }
+  }
+  void SetState(mp4mux::MuxState) override {}
+  void SetHoldFlag(uint32_t, bool) override {}
+  bool HoldFlag(uint32_t) const override { return false; }
+
+  mp4mux::InternalSettings settings;
+  mp4mux::HostCallbacks callbacks = mp4mux::LoadHostCallbacks(nullptr);
+  std::vector<std::string> errors;
+  std::string file;
+  uint64_t base = 0;
+  uint64_t jump = 0;
+  int records = 0;
+  mp4mux::IMuxEngine* engine = nullptr;
+};
+
+struct Rig {
+  Rig() {
+    owner.engine = &engine;
+  }
+  FakeOwner owner;
+  CMP4MuxerEngine engine{owner};
+};
+
+int32_t Push(mp4mux::IMuxEngine& engine, uint32_t* id, const std::string& bytes, uint32_t* kind = nullptr) {
+  mp4_data_record record{};
+  record.data = reinterpret_cast<const uint8_t*>(bytes.data());
+  record.length = static_cast<uint32_t>(bytes.size());
+  return engine.AddSample(id, &record, kind);
+}
+
+// Muxes whole streams, each in one piece; the file, or "" when a step failed.
+std::string MuxStreams(Rig& rig, const std::vector<std::string>& streams) {
+  if (rig.engine.Init() != 0) return "";
+  rig.engine.SetAnnouncedStreams(static_cast<uint32_t>(streams.size()));
+  std::vector<uint32_t> ids(streams.size(), 0);
+  for (size_t i = 0; i < streams.size(); ++i) {
+    if (Push(rig.engine, &ids[i], streams[i]) != 0) return "";
+  }
+  for (uint32_t id : ids) {
+    if (rig.engine.EndOfStream(id) != 0) return "";
+  }
+  return rig.owner.file;
+}
+
+// Box `type` of the first track, or of the movie.
+Box Find(const std::string& file, const std::string& type) {
+  Box box;
+  EXPECT_TRUE(enginetest::FindBox(file, 0, file.size(), type, &box)) << type;
+  return box;
+}
+
+// The file with the creation and modification times of mvhd, tkhd and mdhd zeroed.
+std::string WithoutTimes(std::string file) {
+  for (const char* type : {"mvhd", "tkhd", "mdhd"}) {
+    for (uint64_t at = file.find(type); at != std::string::npos; at = file.find(type, at + 4)) {
+      const bool v1 = file[at + 4] == 1;
+      std::memset(&file[at + 8], 0, v1 ? 16 : 8);
+    }
+  }
+  return file;
+}
+
+TEST(EngineDetection, UnrecognisedData) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool pushed;
+    int32_t status;
+  } cases[] = {
+      {"text", std::string(1000, 'x'), false, -27},
+      {"short zeros", std::string(65536, '\0'), false, mp4mux::kStreamNotSettled},
+      {"window of zeros", std::string(262144, '\0'), false, -27},
+      {"dts-hd header", "DTSHDHDR" + std::string(1, '\1'), false, mp4mux::kStreamNotSettled},
+      {"dts-hd header pushed", "DTSHDHDR" + std::string(1, '\1'), true, -27},
+      {"zeros pushed", std::string(100, '\0'), true, -27},
+      {"start of h264", Fixture("h264_nobframes.264").substr(0, 20), false, mp4mux::kStreamNotSettled},
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    ASSERT_EQ(rig.engine.Init(), 0);
+    rig.engine.SetAnnouncedStreams(1);
+    rig.engine.SetInputMode(false, c.pushed);
+    uint32_t id = 0;
+    EXPECT_EQ(Push(rig.engine, &id, c.bytes), c.status) << c.name;
+    EXPECT_EQ(id, 0u) << c.name;
+    EXPECT_TRUE(rig.owner.file.empty()) << c.name;
+  }
+}
+
+TEST(EngineDetection, H264SetsUpAVideoTrack) {
+  Rig rig;
+  ASSERT_EQ(rig.engine.Init(), 0);
+  rig.engine.SetAnnouncedStreams(2);
+  uint32_t first = 0, second = 0, kind = 9;
+  ASSERT_EQ(Push(rig.engine, &first, Fixture("h264_nobframes.264"), &kind), 0);
+  EXPECT_EQ(first, 1u);
+  EXPECT_EQ(kind, 1u);
+  EXPECT_TRUE(rig.owner.file.empty()) << "output waits for the second stream";
+  ASSERT_EQ(Push(rig.engine, &second, Fixture("h264_bframes.264"), &kind), 0);
+  EXPECT_EQ(second, 2u);
+  EXPECT_EQ(rig.engine.GetTrackCounts().video, 2);
+  EXPECT_EQ(rig.owner.file.substr(4, 4), "ftyp");
+}
+
+TEST(EngineDetection, FlashAcceptsH264AndOtherModesAreRefused) {
+  Rig flash;
+  flash.owner.settings.stream_compatibility = 6;
+  EXPECT_FALSE(MuxStreams(flash, {Fixture("h264_nobframes.264")}).empty());
+  for (int32_t compatibility : {1, 2, 3, 4, 5, 7, 8, 9, 10}) {
+    Rig rig;
+    rig.owner.settings.stream_compatibility = compatibility;
+    EXPECT_EQ(rig.engine.Init(), -25) << compatibility;
+  }
+  for (int32_t format : {2, 3}) {
+    Rig rig;
+    rig.owner.settings.format_type = format;
+    EXPECT_EQ(rig.engine.Init(), -25) << format;
+  }
+  Rig fragmented;
+  fragmented.owner.settings.fragmented = 1;
+  EXPECT_EQ(fragmented.engine.Init(), -25);
+}
+
+// Track 1's buffer with its stream set up from the fixture's parameter sets, output started.
+CMP4Buffer* SetUpInjection(Rig& rig, const std::string& fixture) {
+  EXPECT_EQ(rig.engine.Init(), 0);
+  rig.engine.SetAnnouncedStreams(1);
+  uint32_t id = 0;
+  EXPECT_EQ(Push(rig.engine, &id, fixture), 0);
+  return rig.engine.Buffers()->GetBuffer(id);
+}
+
+CMP4BufferedSample* Sample(int64_t start, int64_t stop, uint32_t size, bool sync) {
+  auto* sample = new CMP4BufferedSample(start, stop);
+  const std::string bytes(size, '\x55');
+  EXPECT_EQ(sample->SetData(reinterpret_cast<const uint8_t*>(bytes.data()), size), 0);
+  sample->sync = sync ? 1 : 0;
+  return sample;
+}
+
+uint32_t U32(const std::string& file, uint64_t at) { return static_cast<uint32_t>(enginetest::ReadBe(file, at, 4)); }
+
+TEST(EngineWriter, TimesMissingInSamples) {
+  Rig rig;
+  const std::string stream = Fixture("h264_bframes.264");
+  CMP4Buffer* buffer = SetUpInjection(rig, stream);
+  ASSERT_NE(buffer, nullptr);
+  const int64_t frame = buffer->GetFrameDuration();
+  ASSERT_GT(frame, 0);
+  // Appended after the stream: a stop missing, then a start missing, then both.
+  buffer->AddSample(Sample(400000000, MP4MUX_NO_TIME, 10, true));
+  buffer->AddSample(Sample(MP4MUX_NO_TIME, 400800000, 10, false));
+  buffer->AddSample(Sample(MP4MUX_NO_TIME, MP4MUX_NO_TIME, 10, false));
+  ASSERT_EQ(rig.engine.EndOfStream(1), 0);
+  const std::string& file = rig.owner.file;
+  const Box stsz = Find(file, "stsz");
+  const Box ctts = Find(file, "ctts");
+  EXPECT_EQ(enginetest::CompositionSampleCount(file, ctts), enginetest::SizeSampleCount(file, stsz));
+  // Every sample lasts a frame: one time-to-sample entry.
+  const Box stts = Find(file, "stts");
+  const Box mdhd = Find(file, "mdhd");
+  const uint32_t timescale = U32(file, mdhd.offset + 20);
+  ASSERT_EQ(U32(file, stts.offset + 12), 1u);
+  EXPECT_EQ(U32(file, stts.offset + 16), enginetest::SizeSampleCount(file, stsz));
+  EXPECT_EQ(U32(file, stts.offset + 20), static_cast<uint32_t>(frame * timescale / 10000000)) << timescale;
+}
+
+TEST(EngineWriter, ChunkOfEmptySamplesQueuesNothing) {
+  Rig rig;
+  CMP4Buffer* buffer = SetUpInjection(rig, Fixture("h264_nobframes.264"));
+  ASSERT_NE(buffer, nullptr);
+  for (int i = 0; i < 12; ++i) buffer->AddSample(new CMP4BufferedSample(MP4MUX_NO_TIME, MP4MUX_NO_TIME));
+  const int records = rig.owner.records;
+  ASSERT_EQ(rig.engine.EndOfStream(1), 0);
+  // Finishing wrote the real samples' chunks, the header rewrite and the movie; the empty
+  // samples added no chunk of their own.
+  const Box stsz = Find(rig.owner.file, "stsz");
+  const uint32_t count = static_cast<uint32_t>(enginetest::SizeSampleCount(rig.owner.file, stsz));
+  EXPECT_EQ(count, 75u) << "the fixture's pictures";
+  EXPECT_GT(rig.owner.records, records);
+}
+
+TEST(EngineFinish, EndOfStreamCountsEachStreamOnce) {
+  Rig rig;
+  ASSERT_EQ(rig.engine.Init(), 0);
+  rig.engine.SetAnnouncedStreams(2);
+  uint32_t a = 0, b = 0;
+  ASSERT_EQ(Push(rig.engine, &a, Fixture("h264_nobframes.264")), 0);
+  ASSERT_EQ(Push(rig.engine, &b, Fixture("h264_bframes.264")), 0);
+  EXPECT_EQ(rig.engine.EndOfStream(a), 0);
+  EXPECT_EQ(rig.engine.EndOfStream(a), 0);
+  EXPECT_FALSE(rig.engine.IsFinishing());
+  EXPECT_EQ(rig.owner.file.find("moov"), std::string::npos);
+  EXPECT_EQ(rig.engine.EndOfStream(b), 0);
+  EXPECT_TRUE(rig.engine.IsFinishing());
+  EXPECT_EQ(rig.engine.EndOfStream(77), -25) << "a stream never set up";
+}
+
+TEST(EngineFinish, StreamCutShortFinishes) {
+  Rig rig;
+  const std::string stream = Fixture("h264_nobframes.264");
+  // The parameter sets (after x264's long SEI) and the start of the first slice only.
+  ASSERT_FALSE(MuxStreams(rig, {stream.substr(0, 1000)}).empty());
+  EXPECT_TRUE(rig.engine.IsFinishing());
+}
+
+TEST(EngineFinish, ChunkOffsetWidthFromTheLargestOffset) {
+  // The offset of the only chunk in a file that starts at 0.
+  Rig probe;
+  const std::string one_chunk = Fixture("h264_nobframes.264").substr(0, 3000);
+  const std::string file = MuxStreams(probe, {one_chunk});
+  ASSERT_FALSE(file.empty());
+  const uint64_t first = enginetest::ChunkOffsets(file, Find(file, "stco")).front();
+  const struct {
+    bool moov_first;
+    uint64_t base;
+    const char* table;
+  } cases[] = {
+      {false, 0xFFFFFFFEu - first, "stco"},
+      {false, 0xFFFFFFFFu - first, "co64"},
+      {true, 0xFFFFFFFEu - first - 100000, "stco"},
+      {true, 0xFFFFFFFEu - first - 200, "co64"},  // the movie box shifts it past 32 bits
+  };
+  for (const auto& c : cases) {
+    Rig rig;
+    rig.owner.base = c.base;
+    rig.owner.settings.atom_ordering = c.moov_first ? 1 : 0;
+    const std::string out = MuxStreams(rig, {one_chunk});
+    ASSERT_FALSE(out.empty());
+    Box table;
+    EXPECT_TRUE(enginetest::FindBox(out, 0, out.size(), c.table, &table)) << c.table << " base " << c.base;
+  }
+}
+
+TEST(EngineFinish, MediaDataBeyond32BitsFailsIn3gp) {
+  Rig rig;
+  rig.owner.settings.format_type = 1;
+  rig.owner.jump = 0x100000000ull;
+  ASSERT_EQ(rig.engine.Init(), 0);
+  rig.engine.SetAnnouncedStreams(1);
+  uint32_t id = 0;
+  ASSERT_EQ(Push(rig.engine, &id, Fixture("h264_nobframes.264")), 0);
+  EXPECT_EQ(rig.engine.EndOfStream(id), -28);
+  EXPECT_FALSE(rig.engine.IsFinishing());
+  ASSERT_FALSE(rig.owner.errors.empty());
+}
+
+TEST(EngineFinish, LongMoviesTimescale) {
+  const struct {
+    int samples;
+    uint32_t timescale;
+    uint8_t version;
+  } cases[] = {{252, 600, 0}, {54000, 90000, 1}};  // 14 h and 3,000 h in 200 s samples
+  for (const auto& c : cases) {
+    Rig rig;
+    CMP4Buffer* buffer = SetUpInjection(rig, Fixture("h264_nobframes.264").substr(0, 3000));
+    ASSERT_NE(buffer, nullptr);
+    const int64_t step = 2000000000;
+    for (int i = 0; i < c.samples; ++i) buffer->AddSample(Sample(int64_t(i) * step, int64_t(i + 1) * step, 1, true));
+    ASSERT_EQ(rig.engine.EndOfStream(1), 0);
+    const Box mvhd = Find(rig.owner.file, "mvhd");
+    const uint8_t version = static_cast<uint8_t>(rig.owner.file[mvhd.offset + 8]);
+    EXPECT_EQ(version, c.version) << c.samples;
+    EXPECT_EQ(U32(rig.owner.file, mvhd.offset + (version == 1 ? 28 : 20)), c.timescale) << c.samples;
+  }
+}
+
+TEST(EngineFinish, ResetGivesAFreshEngine) {
+  const std::string first = Fixture("h264_bframes.264");
+  const std::string second = Fixture("h264_nobframes.264");
+  Rig reused;
+  ASSERT_FALSE(MuxStreams(reused, {first}).empty());
+  ASSERT_EQ(reused.engine.Reset(), 0);
+  EXPECT_FALSE(reused.engine.IsFinishing());
+  reused.owner.file.clear();
+  reused.owner.records = 0;
+  reused.engine.SetAnnouncedStreams(1);
+  uint32_t id = 0;
+  ASSERT_EQ(Push(reused.engine, &id, second), 0);
+  ASSERT_EQ(reused.engine.EndOfStream(id), 0);
+  Rig fresh;
+  const std::string expected = MuxStreams(fresh, {second});
+  ASSERT_FALSE(expected.empty());
+  EXPECT_TRUE(WithoutTimes(reused.owner.file) == WithoutTimes(expected));
+}
+
+TEST(EngineFinish, AllocationFailuresGiveNoMemory) {
+  const std::string stream = Fixture("h264_nobframes.264").substr(0, 20000);
+  for (uint64_t k = 1; k < 400; k += 7) {
+    Rig rig;
+    int32_t status = 0;
+    {
+      testsupport::ScopedAllocationFailure fail(k);
+      status = rig.engine.Init();
+      rig.engine.SetAnnouncedStreams(1);
+      uint32_t id = 0;
+      if (status == 0) status = Push(rig.engine, &id, stream);
+      if (status == 0) status = rig.engine.EndOfStream(id);
+    }
+    // Detection that cannot keep its copy waits for more data (11).
+    EXPECT_TRUE(status == 0 || status == -29 || status == -25 || status == mp4mux::kStreamNotSettled)
+        << "k " << k << " status " << status;
+  }
+}
+
+}  // namespace
