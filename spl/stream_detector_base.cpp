@@ -19,15 +19,19 @@ void BaseStreamDetector::Reset() {
 }
 
 bool BaseStreamDetector::SetData(const uint8_t* p, uint32_t n) {
+  // The old copy is released only after the new one is made: p may point into it.
+  uint8_t* copy = n == 0 ? nullptr : new (std::nothrow) uint8_t[n];
+  if (copy != nullptr) {
+    if (p != nullptr) {
+      std::memcpy(copy, p, n);
+    } else {
+      std::memset(copy, 0, n);
+    }
+  }
   FreeCopy();
   if (n == 0) return true;
-  copy_ = new (std::nothrow) uint8_t[n];
-  if (copy_ == nullptr) return false;
-  if (p != nullptr) {
-    std::memcpy(copy_, p, n);
-  } else {
-    std::memset(copy_, 0, n);
-  }
+  if (copy == nullptr) return false;
+  copy_ = copy;
   copySize_ = n;
   return true;
 }

@@ -15,6 +15,11 @@ bool IsStartCode3(const uint8_t* p) { return p[0] == 0 && p[1] == 0 && p[2] == 1
 
 }  // namespace
 
+const uint8_t* FindStartCode(const uint8_t* from, const uint8_t* end) {
+  if (end - from < 3) return nullptr;
+  return SearchSync(from, end - 3, kStartCodeKey, kSecondZero, IsStartCode3);
+}
+
 bool StartCodeParser::IsSync(const uint8_t* p) const { return IsStartCode3(p); }
 
 const uint8_t* StartCodeParser::Search(const uint8_t* from, const uint8_t* last) const {
@@ -32,7 +37,7 @@ bool H264Parser::IsSync(const uint8_t* p) const {
 // Every sync starts at a three-byte start code or one byte before it, so the first start
 // code at or after `from` decides: a 00 in front of it makes the four-byte form.
 const uint8_t* H264Parser::Search(const uint8_t* from, const uint8_t* last) const {
-  const uint8_t* code = SPL::SearchSync(from, last + 1, SPL::kStartCodeKey, SPL::kSecondZero, SPL::IsStartCode3);
+  const uint8_t* code = SPL::FindStartCode(from, last + 4);
   if (code == nullptr) return nullptr;
   if (code > from && code[-1] == 0) return code - 1;
   return code <= last ? code : nullptr;

@@ -7,6 +7,9 @@
 
 namespace SPL {
 
+// First start code 00 00 01 in [from, end), or null.
+const uint8_t* FindStartCode(const uint8_t* from, const uint8_t* end);
+
 // Scanner for the three-byte start code 00 00 01 (MPEG-1/2 and MPEG-4 part 2 video).
 class StartCodeParser : public BaseParserSimple {
  public:

@@ -1,5 +1,7 @@
 #include "spl/h264/nal_unit.h"
 
+#include "spl/sync_scanners.h"
+
 namespace SPL_H264 {
 
 using SPL::HeaderState;
@@ -26,6 +28,15 @@ HeaderState ReadNalHeader(const uint8_t* data, int32_t size, NalFields& out) {
 void AttachPayload(SPL::BitstreamReader& r, const uint8_t* data, int32_t size, const NalFields& nal) {
   const uint32_t headerBytes = nal.start_code_length + 1u;
   r.Init(data + headerBytes, static_cast<uint32_t>(size) - headerBytes);
+}
+
+NalPayload FindNalPayload(const uint8_t* data, int32_t size, const NalFields& nal) {
+  const uint32_t headerBytes = nal.start_code_length + 1u;
+  const uint8_t* payload = data + headerBytes;
+  const uint8_t* end = data + size;
+  const uint8_t* next = SPL::FindStartCode(payload, end);
+  if (next == nullptr) return NalPayload{payload, static_cast<uint32_t>(end - payload), false};
+  return NalPayload{payload, static_cast<uint32_t>(next - payload), true};
 }
 
 void H264HdrNU::Reset() {

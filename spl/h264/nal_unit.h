@@ -46,6 +46,16 @@ inline SPL::HeaderState ReaderState(const SPL::BitstreamReader& r) {
 // Attaches r to the bytes after the NAL header byte.
 void AttachPayload(SPL::BitstreamReader& r, const uint8_t* data, int32_t size, const NalFields& nal);
 
+// The bytes after the NAL header byte up to the next start code (00 00 01 never occurs
+// inside a NAL unit), or to the end of the data when none follows. Readers whose syntax
+// does not bound their length stay inside their own NAL unit this way.
+struct NalPayload {
+  const uint8_t* data;
+  uint32_t size;
+  bool complete;  // a start code ends the unit: more data cannot extend it
+};
+NalPayload FindNalPayload(const uint8_t* data, int32_t size, const NalFields& nal);
+
 class H264HdrNU : public SPL::BaseHeaderSimple, public NalFields {
  public:
   void Reset() override;

@@ -24,9 +24,14 @@ bool H264HdrPictParSet::Parse(const uint8_t* data, int32_t size) {
   HeaderState state = ReadNalHeader(data, size, *this);
   if (state == HeaderState::kValid && nal_unit_type != kNalPps) state = HeaderState::kInvalid;
   if (state != HeaderState::kValid) return SetState(state);
+  // The slice group map makes the set's length depend on its values: the reader stays inside
+  // the unit, and a unit ended by the next start code before the set is complete is invalid.
+  const NalPayload payload = FindNalPayload(data, size, *this);
   BitstreamReader r(true);
-  AttachPayload(r, data, size, *this);
-  return SetState(ParseBody(r));
+  r.Init(payload.data, payload.size);
+  state = ParseBody(r);
+  if (state == HeaderState::kNeedsMoreData && payload.complete) state = HeaderState::kInvalid;
+  return SetState(state);
 }
 
 HeaderState H264HdrPictParSet::ParseBody(BitstreamReader& r) {

@@ -78,26 +78,28 @@ bool H264HdrSEI::Parse(const uint8_t* data, int32_t size, const H264HdrSeqParSet
   HeaderState state = ReadNalHeader(data, size, *this);
   if (state == HeaderState::kValid && nal_unit_type != kNalSei) state = HeaderState::kInvalid;
   if (state != HeaderState::kValid) return SetState(state);
-  const uint32_t headerBytes = start_code_length + 1u;
   try {
-    state = WalkMessages(data + headerBytes, static_cast<uint32_t>(size) - headerBytes, sps);
+    state = WalkMessages(FindNalPayload(data, size, *this), sps);
   } catch (const std::bad_alloc&) {
     state = HeaderState::kInvalid;
   }
   return SetState(state);
 }
 
-HeaderState H264HdrSEI::WalkMessages(const uint8_t* p, uint32_t size, const H264HdrSeqParSet* sps) {
-  EscapedByteCursor cursor(p, size);
+// The walk stays inside the NAL unit, so that message sizes can never carry it over the
+// following units.
+HeaderState H264HdrSEI::WalkMessages(const NalPayload& nal, const H264HdrSeqParSet* sps) {
+  const HeaderState truncated = nal.complete ? HeaderState::kInvalid : HeaderState::kNeedsMoreData;
+  EscapedByteCursor cursor(nal.data, nal.size);
   uint8_t b = 0;
   while (cursor.Next(b)) {
     if (b == kTrailingBits) return HeaderState::kValid;
     uint64_t type = 0;
     uint64_t payloadSize = 0;
-    if (!cursor.ReadExtendedValue(b, type)) return HeaderState::kNeedsMoreData;
-    if (!cursor.Next(b) || !cursor.ReadExtendedValue(b, payloadSize)) return HeaderState::kNeedsMoreData;
+    if (!cursor.ReadExtendedValue(b, type)) return truncated;
+    if (!cursor.Next(b) || !cursor.ReadExtendedValue(b, payloadSize)) return truncated;
     if (payloadSize == 0) return HeaderState::kValid;
-    if (payloadSize > cursor.Remaining()) return HeaderState::kNeedsMoreData;
+    if (payloadSize > cursor.Remaining()) return truncated;
 
     BitstreamReader r(true);
     r.Init(cursor.Position(), cursor.Remaining(), cursor.ZeroRun());
@@ -109,7 +111,7 @@ HeaderState H264HdrSEI::WalkMessages(const uint8_t* p, uint32_t size, const H264
     } else if (type == kSeiRecoveryPoint) {
       ReadRecoveryPoint(r);
     } else {
-      payloadTypes.push_back(static_cast<uint32_t>(type));
+      payloadTypes.push_back(static_cast<uint32_t>(std::min<uint64_t>(type, UINT32_MAX)));
     }
     cursor.Skip(payloadSize);
   }

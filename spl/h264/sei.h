@@ -82,7 +82,7 @@ class H264HdrSEI : public SPL::BaseHeaderSimple, public H264SeiFields {
   bool HasPayloadType(uint32_t type) const;
 
  private:
-  SPL::HeaderState WalkMessages(const uint8_t* p, uint32_t size, const H264HdrSeqParSet* sps);
+  SPL::HeaderState WalkMessages(const NalPayload& nal, const H264HdrSeqParSet* sps);
   void ReadBufferingPeriod(SPL::BitstreamReader& r, const H264HdrSeqParSet& sps);
   void ReadPicTiming(SPL::BitstreamReader& r, const H264HdrSeqParSet& sps);
   void ReadRecoveryPoint(SPL::BitstreamReader& r);

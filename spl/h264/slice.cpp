@@ -12,6 +12,9 @@ constexpr uint32_t kEndOfModifications = 3;
 constexpr uint32_t kMaxModificationIdc = 3;
 constexpr uint32_t kMaxModificationIdcMvc = 5;
 constexpr uint32_t kMaxMmco = 6;
+// Most reference marking operations one slice can carry: two for each field of a full
+// decoded picture buffer (16 frames, 32 fields), and operations 4 and 6.
+constexpr uint32_t kMaxMmcoPerSlice = 66;
 // Loops over list entries stop short of the end of the data: a slice header is always
 // followed by slice data.
 constexpr int32_t kMinBitsPerEntry = 4;
@@ -153,12 +156,16 @@ HeaderState H264HdrSlice::ParseRefPicListModification(BitstreamReader& r) {
     const uint8_t present = static_cast<uint8_t>(r.GetBit());
     (list == 0 ? ref_pic_list_modification_flag_l0 : ref_pic_list_modification_flag_l1) = present;
     if (!present) continue;
+    // At most one modification per active reference index.
+    const uint32_t maxModifications = (list == 0 ? num_ref_idx_l0_active_minus1 : num_ref_idx_l1_active_minus1) + 1;
+    uint32_t modifications = 0;
     uint32_t idc = 0;
     do {
       if (r.BitsLeft() < kMinBitsPerEntry) return HeaderState::kNeedsMoreData;
       idc = r.ReadUE();
       if (r.Failed()) return ReaderState(r);
       if (idc > maxIdc) return HeaderState::kInvalid;
+      if (idc != kEndOfModifications && ++modifications > maxModifications) return HeaderState::kInvalid;
       modification_of_pic_nums_idc = static_cast<uint8_t>(idc);
       if (idc == 0 || idc == 1) {
         abs_diff_pic_num_minus1 = static_cast<uint8_t>(r.ReadUE());
@@ -203,11 +210,12 @@ HeaderState H264HdrSlice::ParseDecRefPicMarking(BitstreamReader& r) {
   adaptive_ref_pic_marking_mode_flag = static_cast<uint8_t>(r.GetBit());
   if (!adaptive_ref_pic_marking_mode_flag) return ReaderState(r);
   uint32_t operation = 0;
+  uint32_t operations = 0;
   do {
     if (r.BitsLeft() < kMinBitsPerEntry) return HeaderState::kNeedsMoreData;
     operation = r.ReadUE();
     if (r.Failed()) return ReaderState(r);
-    if (operation > kMaxMmco) return HeaderState::kInvalid;
+    if (operation > kMaxMmco || (operation != 0 && ++operations > kMaxMmcoPerSlice)) return HeaderState::kInvalid;
     if (operation == 1 || operation == 3) r.ReadUE();  // difference_of_pic_nums_minus1
     if (operation == 2) r.ReadUE();                    // long_term_pic_num
     if (operation == 3 || operation == 6) r.ReadUE();  // long_term_frame_idx

@@ -184,6 +184,10 @@ TEST(BaseStreamDetectorTest, SetDataCopiesOrZeroFills) {
   }
   EXPECT_EQ(d.GetData(), nullptr);
   EXPECT_EQ(d.GetDataSize(), 0u);
+  EXPECT_TRUE(d.SetData(bytes, 3));
+  EXPECT_TRUE(d.SetData(d.GetData() + 1, 2));  // a part of the old copy
+  EXPECT_EQ(d.GetData()[0], 2);
+  EXPECT_EQ(d.GetData()[1], 3);
   EXPECT_TRUE(d.SetData(bytes, 0));
   EXPECT_EQ(d.GetData(), nullptr);
   d.Reset();

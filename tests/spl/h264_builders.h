@@ -125,6 +125,8 @@ struct SliceSpec {
   uint32_t pocLsb = 0;
   // Type 20 slices are non-IDR, with a reference list modification of idc 4 when set.
   bool interViewModification = false;
+  uint32_t modifications = 0;  // list 0 modifications of idc 0
+  uint32_t markingOps = 0;     // memory_management_control_operation 1 entries (non-IDR)
 };
 
 // A slice header for the sets built from spec (frame_num 4 bits, lsb 4 + lsbMinus4 bits).
@@ -152,15 +154,23 @@ inline std::vector<uint8_t> Slice(const SliceSpec& s, const SpsSpec& sps, const 
   if (t == 1) w.Bit(1);
   if (t == 0 || t == 1 || t == 3) w.Bit(0);
   if (t != 2 && t != 4) {
-    w.Bit(s.interViewModification);
+    w.Bit(s.interViewModification || s.modifications > 0);
     if (s.interViewModification) w.UE(4).UE(0).UE(3);
+    if (s.modifications > 0) {
+      for (uint32_t i = 0; i < s.modifications; ++i) w.UE(0).UE(0);
+      w.UE(3);
+    }
     if (t == 1) w.Bit(0);
   }
   if (s.refIdc != 0) {
     if (idr) {
       w.Bit(0).Bit(0);
     } else {
-      w.Bit(0);
+      w.Bit(s.markingOps > 0);
+      if (s.markingOps > 0) {
+        for (uint32_t i = 0; i < s.markingOps; ++i) w.UE(1).UE(0);
+        w.UE(0);
+      }
     }
   }
   w.SE(2).UE(0).SE(0).SE(0);

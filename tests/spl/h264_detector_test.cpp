@@ -80,13 +80,21 @@ TEST(H264DetectorTest, Prefixes) {
     const Bytes stream = ReadFixture(name);
     SPL_H264::H264StreamDescriptor whole;
     ASSERT_TRUE(whole.Detect(stream.data(), static_cast<uint32_t>(stream.size()), true));
+    // The first slice and the unit after it.
+    const std::vector<size_t> starts = NalStarts(stream);
+    size_t first = 0;
+    auto type = [&](size_t i) { return stream[starts[i] + (stream[starts[i] + 2] == 1 ? 3 : 4)] & 0x1F; };
+    while (type(first) != 1 && type(first) != 5) ++first;
+    const size_t sliceStart = starts[first];
+    const size_t sliceEnd = starts[first + 1];
     bool seenTrue = false;
-    for (size_t n = 0; n < std::min<size_t>(stream.size(), 1500); ++n) {
+    for (size_t n = 0; n <= sliceEnd; ++n) {
       const bool found = DetectCopy(stream, n, true);
       EXPECT_TRUE(!seenTrue || found) << n;  // once true, longer prefixes stay true
+      EXPECT_TRUE(!found || n > sliceStart + 5) << n;  // not without slice header bits
       seenTrue = seenTrue || found;
     }
-    EXPECT_TRUE(seenTrue);
+    EXPECT_TRUE(seenTrue);  // the whole first slice is enough
   }
 }
 
@@ -109,6 +117,26 @@ TEST(H264DetectorTest, HandBuiltStreams) {
   const Bytes led = spltest::Concat({aud, sei, sets, slice});
   EXPECT_TRUE(DetectCopy(led, led.size(), true, &copy));
   EXPECT_EQ(copy, spltest::Concat({sei, sets}));
+}
+
+// Units whose sizes claim the bytes of the units after them: each one is read within its
+// own bounds, so the detection stays linear in the data.
+TEST(H264DetectorTest, ChainsOfOverlongUnits) {
+  Bytes seis;
+  while (seis.size() < (1u << 20)) seis.insert(seis.end(), {0, 0, 1, 6, 5, 4});
+  EXPECT_FALSE(DetectCopy(seis, seis.size(), true));
+
+  spltest::PpsSpec map;
+  map.sliceGroupsMinus1 = 1;
+  map.mapType = 6;
+  map.mapUnitsMinus1 = 1u << 22;
+  map.mapIdsWritten = 8;
+  const Bytes overlong = spltest::Pps(map);
+  Bytes ppss = spltest::Concat({spltest::Sps(spltest::SpsSpec()), spltest::Pps(spltest::PpsSpec())});
+  while (ppss.size() < (1u << 20)) ppss.insert(ppss.end(), overlong.begin(), overlong.end());
+  SPL_H264::H264StreamDescriptor d;
+  EXPECT_FALSE(d.Detect(ppss.data(), static_cast<uint32_t>(ppss.size()), true));
+  EXPECT_EQ(d.ppsMap.size(), 1u);
 }
 
 TEST(H264DetectorTest, OtherStreamsAreRejected) {

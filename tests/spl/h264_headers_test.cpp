@@ -363,6 +363,30 @@ TEST(H264SliceTest, HostileSlices) {
   }
 }
 
+// Reference list modifications beyond one per active index and marking lists longer than a
+// decoded picture buffer can use are invalid, so that no slice makes its reader loop over
+// the data after it.
+TEST(H264SliceTest, ListLengthsAreBounded) {
+  PpsSpec pps;
+  pps.refIdxL0 = 2;
+  const Sets sets = MakeSets(SpsSpec(), pps);
+  struct Case {
+    uint32_t modifications;
+    uint32_t markingOps;
+    Result result;
+  };
+  const Case cases[] = {{3, 0, Result::kValid}, {4, 0, Result::kInvalid}, {0, 66, Result::kValid},
+                        {0, 67, Result::kInvalid}};
+  for (const Case& c : cases) {
+    SliceSpec s;
+    s.modifications = c.modifications;
+    s.markingOps = c.markingOps;
+    H264HdrSlice slice;
+    EXPECT_EQ(ParseSlice(spltest::Slice(s, SpsSpec(), pps), sets, slice), c.result)
+        << c.modifications << " " << c.markingOps;
+  }
+}
+
 TEST(H264SliceStateTest, NewPictureRules) {
   SpsSpec paff;
   paff.frameMbsOnly = false;
@@ -456,6 +480,33 @@ TEST(H264SeiTest, MessageWalk) {
   // Without a sequence parameter set, timing is not read.
   ASSERT_EQ(ParseSei(Sei({{1, picTiming(0)}}), nullptr, sei), Result::kValid);
   EXPECT_TRUE(sei.payloadTypes.empty());
+}
+
+// Readers whose length follows from their values stay inside their NAL unit: what runs into
+// the next start code is invalid, what runs into the end of the data needs more data.
+TEST(H264NalBoundsTest, SeiAndPpsStopAtTheNextStartCode) {
+  const Bytes next = {0, 0, 0, 1, 0x65, 0x88, 0x84, 0x00, 0x21, 0xFF, 0xFF, 0xFF};
+  RbspWriter longer;
+  longer.U(8, 5).U(8, 10).Bytes({1, 2, 3, 4});
+  const Bytes sei = Nal(0, 6, longer);
+  H264HdrSEI parsedSei;
+  EXPECT_EQ(ParseSei(sei, nullptr, parsedSei), Result::kNeedsMoreData);
+  EXPECT_EQ(ParseSei(spltest::Concat({sei, next}), nullptr, parsedSei), Result::kInvalid);
+  // The last message of a unit is followed by the next unit's bytes, not by more messages.
+  const Bytes complete = Nal(0, 6, RbspWriter().U(8, 5).U(8, 2).Bytes({7, 7}));
+  EXPECT_EQ(ParseSei(spltest::Concat({complete, Bytes{0, 0, 1, 6, 5, 1, 9, 0x80}}), nullptr, parsedSei),
+            Result::kValid);
+  EXPECT_EQ(parsedSei.payloadTypes, (std::vector<uint32_t>{5}));
+
+  PpsSpec map;
+  map.sliceGroupsMinus1 = 1;
+  map.mapType = 6;
+  map.mapUnitsMinus1 = 40;
+  map.mapIdsWritten = 4;
+  const Bytes pps = spltest::Pps(map);
+  H264HdrPictParSet parsedPps;
+  EXPECT_EQ(ParsePps(pps, parsedPps), Result::kNeedsMoreData);
+  EXPECT_EQ(ParsePps(spltest::Concat({pps, next, next, next}), parsedPps), Result::kInvalid);
 }
 
 TEST(H264SeiTest, HostileSizes) {
