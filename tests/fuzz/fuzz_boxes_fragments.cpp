@@ -1,0 +1,59 @@
+// Reads a 'moof', 'mfra' or 'mvex' from untrusted bytes, runs the fragment defaults pass,
+// sizes it and writes it back: no crash, no read outside the input, and a box that sizes must
+// write exactly that many bytes and read back to the same size.
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+#include "boxes/fragment_moof.h"
+#include "boxes/fragment_movie_extends.h"
+#include "boxes/fragment_random_access.h"
+
+namespace {
+
+using namespace mp4box;
+
+std::unique_ptr<CMP4BaseAtom> BoxFor(uint32_t type, const MP4TreeContext* context) {
+  switch (type) {
+    case FourCC("moof"): return std::make_unique<CMovieFragmentAtom>(context);
+    case FourCC("mfra"): return std::make_unique<CMovieFragmentRandomAccessAtom>(context);
+    case FourCC("mvex"): return std::make_unique<CMovieExtendsAtom>(context);
+    default: return nullptr;
+  }
+}
+
+// Reads one box from `data`; null when it is not a fragment container or does not read.
+std::unique_ptr<CMP4BaseAtom> ReadBox(const uint8_t* data, size_t size, const MP4TreeContext* context) {
+  CMP4BaseStream stream;
+  if (stream.AttachMemory(data, size) != kOk) return nullptr;
+  CMP4BaseAtom header(context, 0);
+  if (header.Read(stream) != kOk) return nullptr;
+  std::unique_ptr<CMP4BaseAtom> box = BoxFor(header.GetType(), context);
+  if (!box) return nullptr;
+  box->AdoptHeader(header);
+  if (box->Read(stream) < 0) return nullptr;
+  return box;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  mp4_box_settings settings{};
+  settings.valid = 1;
+  settings.compatibilityProfile = size > 0 && (data[0] & 1) ? 9 : 0;
+  MP4TreeContext context;
+  context.settings = &settings;
+  std::unique_ptr<CMP4BaseAtom> box = ReadBox(data, size, &context);
+  if (!box) return 0;
+  if (box->GetType() == FourCC("moof")) static_cast<CMovieFragmentAtom*>(box.get())->FinalizeTrackFragments();
+  if (box->CalculateSize() < 0 || box->GetSize() > (64u << 20)) return 0;
+  CMP4BaseStream out;
+  if (out.CreateWriteBuffer(box->GetSize()) != kOk) return 0;
+  const int32_t status = box->Write(out);
+  if (status == kSizeMismatch) std::abort();
+  if (status < 0) return 0;
+  if (out.GetWrittenLength() != box->GetSize()) std::abort();
+  std::unique_ptr<CMP4BaseAtom> again = ReadBox(out.GetBuffer(), out.GetWrittenLength(), &context);
+  if (!again || again->GetBytesRead() != box->GetSize()) std::abort();
+  return 0;
+}
