@@ -60,14 +60,16 @@ void PutSets(std::vector<uint8_t>& out, const Map& sets) {
 int32_t WriteRecord(const AvcParameterSets& sets, const AvcStreamProperties& p, bool forPsp,
                     std::vector<uint8_t>* record) {
   uint64_t size = 7 + (HasChromaTail(p.profileIndication) ? 4 : 0);
-  for (const auto& s : sets.sps) size += 2 + uint64_t(s.second.length);
-  for (const auto& s : sets.pps) size += 2 + uint64_t(s.second.length);
-  for (const auto& s : sets.sps) {
-    if (s.second.length > 0xFFFF) return kNothingToDo;
-  }
-  for (const auto& s : sets.pps) {
-    if (s.second.length > 0xFFFF) return kNothingToDo;
-  }
+  bool lengthsFit = true;  // each set behind a 16-bit length
+  auto count = [&](const auto& map) {
+    for (const auto& s : map) {
+      size += 2 + uint64_t(s.second.length);
+      lengthsFit = lengthsFit && s.second.length <= 0xFFFF;
+    }
+  };
+  count(sets.sps);
+  count(sets.pps);
+  if (!lengthsFit) return kNothingToDo;
   std::vector<uint8_t> out;
   try {
     out.reserve(size);

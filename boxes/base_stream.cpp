@@ -141,15 +141,20 @@ int32_t CMP4BaseStream::ReadAt(uint8_t* destination, uint64_t length, uint64_t o
   return kOk;
 }
 
+int32_t CMP4BaseStream::FetchBitByte() {
+  if (bitIndex_ != 8) return kOk;
+  uint8_t next = 0;
+  int32_t status = ReadBytes(&next, 1);
+  if (status != kOk) return status;
+  cacheByte_ = next;
+  bitIndex_ = 0;
+  return kOk;
+}
+
 int32_t CMP4BaseStream::ReadBit(uint8_t* bit) {
   *bit = 0;
-  if (bitIndex_ == 8) {
-    uint8_t next = 0;
-    int32_t status = ReadBytes(&next, 1);
-    if (status != kOk) return status;
-    cacheByte_ = next;
-    bitIndex_ = 0;
-  }
+  int32_t status = FetchBitByte();
+  if (status != kOk) return status;
   *bit = (cacheByte_ >> (7 - bitIndex_)) & 1;
   ++bitIndex_;
   return kOk;
@@ -160,13 +165,8 @@ int32_t CMP4BaseStream::ReadBits(int count, uint32_t* value) {
   if (count < 0 || count > 32) return kInvalid;
   uint32_t result = 0;
   while (count > 0) {
-    if (bitIndex_ == 8) {
-      uint8_t next = 0;
-      int32_t status = ReadBytes(&next, 1);
-      if (status != kOk) return status;
-      cacheByte_ = next;
-      bitIndex_ = 0;
-    }
+    int32_t status = FetchBitByte();
+    if (status != kOk) return status;
     const int take = count < 8 - bitIndex_ ? count : 8 - bitIndex_;
     const uint32_t bits = (cacheByte_ >> (8 - bitIndex_ - take)) & ((1u << take) - 1);
     result = static_cast<uint32_t>((uint64_t(result) << take) | bits);

@@ -82,6 +82,8 @@ class CMP4BaseStream {
 
  private:
   int32_t ReserveWrite(uint64_t length, uint8_t** at);
+  // Reads the next byte for the bit reader when the current one is used up.
+  int32_t FetchBitByte();
   template <class T>
   int32_t ReadArray(T* values, size_t count);
   template <class T>

@@ -79,6 +79,8 @@ class CMP4SampleTableAtom : public CMP4ContainerAtom {
   // The track kind, which decides whether the sync table must be written.
   void SetHandlerType(uint32_t handlerType) { handlerType_ = handlerType; }
   uint8_t GetValidity() const { return valid_; }
+  // A table read from a file that cannot be used for writing.
+  void MarkUnusable() { valid_ = 0; }
 
   CMP4SampleDescriptionAtom* GetSampleDescription() const { return sampleDescription_; }
   CMP4TimeToSampleAtom* GetTimeToSample() const { return timeToSample_; }
@@ -134,6 +136,8 @@ class CMP4MediaInformationAtom : public CMP4ContainerAtom {
   size_t GetDefaultChildTypes(uint32_t* types) const override;
 
  private:
+  int32_t ReadSampleEntries(bool headerReadLast);
+
   CMP4MediaInformationHeaderAtom* header_ = nullptr;
   CMP4HandlerReferenceAtom* dataHandler_ = nullptr;
   CMP4DataInformationAtom* dataInformation_ = nullptr;
@@ -246,6 +250,10 @@ class CMP4MovieAtom : public CMP4ContainerAtom {
 
  private:
   int32_t AddTrack(int64_t trackId, const ChildSource* source);
+  // Runs `operation` on every track's sample table in list order; kNoMemory for a track
+  // without one, else the first failure.
+  template <class Operation>
+  int32_t ForEachSampleTable(Operation operation);
   int32_t ApplyDisplaySize(const MP4TrackSetup& setup, const SampleEntryRecord& entry, CMP4TrackHeaderAtom& header);
 
   CMP4MovieHeaderAtom* movieHeader_ = nullptr;

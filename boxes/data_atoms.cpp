@@ -1,6 +1,6 @@
 #include "boxes/data_atoms.h"
 
-#include <new>
+#include "boxes/safe_vector.h"
 
 namespace mp4box {
 
@@ -24,11 +24,8 @@ int32_t CMP4FreeSpaceAtom::Write(CMP4BaseStream& stream) {
 int32_t CMP4MediaDataAtom::AddData(std::unique_ptr<uint8_t[]> data, uint64_t length) {
   if (data == nullptr && length != 0) return kNullArgument;
   if (length > UINT64_MAX - dataSize_) return kInvalid;
-  try {
-    pieces_.push_back(Piece{std::move(data), length});
-  } catch (const std::bad_alloc&) {
-    return kNoMemory;
-  }
+  const int32_t status = TryPush(pieces_, Piece{std::move(data), length});
+  if (status < 0) return status;
   dataSize_ += length;
   return kOk;
 }

@@ -2,17 +2,16 @@
 
 #include <new>
 
+#include "boxes/safe_vector.h"
+
 namespace mp4box {
 
 int32_t CMP4DEAtom::Read(CMP4BaseStream& stream) {
   BoxReader reader = Reader(stream);
   ReadVersionAndFlags(reader);
   if (!reader.Ok()) return reader.Finish();
-  try {
-    data_.resize(reader.Left());
-  } catch (const std::bad_alloc&) {
-    return kNoMemory;
-  }
+  const int32_t status = TryResize(data_, reader.Left());
+  if (status < 0) return status;
   reader.Bytes(data_.data(), data_.size());
   return reader.Finish();
 }
@@ -31,12 +30,7 @@ int32_t CMP4DEAtom::Write(CMP4BaseStream& stream) {
 int32_t CMP4DataReferenceAtom::Init() {
   std::unique_ptr<CMP4DEAtom> entry(new (std::nothrow) CMP4DEAtom(context_));
   if (entry == nullptr) return kNoMemory;
-  try {
-    entries_.push_back(std::move(entry));
-  } catch (const std::bad_alloc&) {
-    return kNoMemory;
-  }
-  return kOk;
+  return TryPush(entries_, std::move(entry));
 }
 
 int32_t CMP4DataReferenceAtom::Read(CMP4BaseStream& stream) {
@@ -58,11 +52,8 @@ int32_t CMP4DataReferenceAtom::Read(CMP4BaseStream& stream) {
     if (status == kOk) status = SkipToChildEnd(stream, start, header.GetSize());
     if (status != kOk) return status;
     bytesRead_ += header.GetSize();
-    try {
-      entries_.push_back(std::move(entry));
-    } catch (const std::bad_alloc&) {
-      return kNoMemory;
-    }
+    status = TryPush(entries_, std::move(entry));
+    if (status < 0) return status;
   }
   return reader.Finish();
 }

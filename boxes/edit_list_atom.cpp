@@ -1,6 +1,6 @@
 #include "boxes/edit_list_atom.h"
 
-#include <new>
+#include "boxes/safe_vector.h"
 
 namespace mp4box {
 
@@ -13,12 +13,7 @@ bool NeedsVersion1(const MP4EditEntry& e) {
 int32_t CMP4EditListAtom::AddEntry(uint64_t segmentDuration, int64_t mediaTime, uint16_t rateInteger,
                                    uint16_t rateFraction) {
   if (entries_.size() >= 0xFFFFFFFFu) return kInvalid;
-  try {
-    entries_.push_back(MP4EditEntry{segmentDuration, mediaTime, rateInteger, rateFraction});
-  } catch (const std::bad_alloc&) {
-    return kNoMemory;
-  }
-  return kOk;
+  return TryPush(entries_, MP4EditEntry{segmentDuration, mediaTime, rateInteger, rateFraction});
 }
 
 int32_t CMP4EditListAtom::Read(CMP4BaseStream& stream) {
@@ -28,11 +23,8 @@ int32_t CMP4EditListAtom::Read(CMP4BaseStream& stream) {
   reader.U32(count);
   if (!reader.Fits(count, version_ == 1 ? 20 : 12)) return reader.Finish();
   std::vector<MP4EditEntry> entries;
-  try {
-    entries.resize(count);
-  } catch (const std::bad_alloc&) {
-    return kNoMemory;
-  }
+  const int32_t status = TryResize(entries, count);
+  if (status < 0) return status;
   for (MP4EditEntry& e : entries) {
     if (version_ == 1) {
       uint64_t mediaTime = 0;

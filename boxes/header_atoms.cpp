@@ -1,6 +1,6 @@
 #include "boxes/header_atoms.h"
 
-#include <new>
+#include "boxes/safe_vector.h"
 
 namespace mp4box {
 
@@ -13,14 +13,7 @@ constexpr uint64_t kMax32 = 0xFFFFFFFFu;
 
 // ---- 'ftyp' ----
 
-int32_t CMP4FileTypeAtom::AddCompatibleBrand(uint32_t brand) {
-  try {
-    brands_.push_back(brand);
-  } catch (const std::bad_alloc&) {
-    return kNoMemory;
-  }
-  return kOk;
-}
+int32_t CMP4FileTypeAtom::AddCompatibleBrand(uint32_t brand) { return TryPush(brands_, brand); }
 
 int32_t CMP4FileTypeAtom::Read(CMP4BaseStream& stream) {
   BoxReader reader = Reader(stream);
@@ -28,11 +21,8 @@ int32_t CMP4FileTypeAtom::Read(CMP4BaseStream& stream) {
   reader.U32(minorVersion_);
   const uint64_t count = reader.Left() / 4;
   std::vector<uint32_t> brands;
-  try {
-    brands.resize(count);
-  } catch (const std::bad_alloc&) {
-    return kNoMemory;
-  }
+  const int32_t status = TryResize(brands, count);
+  if (status < 0) return status;
   reader.U32Array(brands.data(), brands.size());
   brands_.swap(brands);
   return reader.Finish();

@@ -2,6 +2,7 @@
 // description, per-track setters, sample intake, and the finishing passes over all tracks.
 #include <cmath>
 
+#include "boxes/box_time.h"
 #include "boxes/container_atoms.h"
 #include "boxes/display_size.h"
 #include "boxes/safe_vector.h"
@@ -114,12 +115,22 @@ int32_t CMP4MovieAtom::SetupTrack(const MP4TrackSetup& setup) {
   status = context_->sampleEntryBuilder->BuildSampleEntry(*description, setup);
   if (status < 0) return status;
 
+  // The AVC configuration's rate value is what the track reports as its media rate: the
+  // input video timescale when the host gives one, replaced by the rate of a known frame rate.
+  const mp4_box_settings& s = Settings();
+  CH264SpecificBoxAtom* avcC = description->GetAvcConfig();
+  if (avcC != nullptr && s.inputVideoTimescale >= 1.0 && s.inputVideoTimescale < 4294967296.0) {
+    avcC->SetRate(static_cast<uint32_t>(s.inputVideoTimescale));
+  }
   SampleEntryRecord* entry = description->GetEntry(1);
   if (entry == nullptr) return kNoMemory;
-  const mp4_box_settings& s = Settings();
   uint32_t timescale = entry->timescale;
   if (setup.handlerType == FourCC("vide") && s.videoRateNumerator != 0 && s.videoRateDenominator != 0) {
     entry->timescale = s.videoRateNumerator;
+    if (avcC != nullptr) {
+      const double rate = double(s.videoRateNumerator) / s.videoRateDenominator;
+      avcC->SetRate(TimescaleFromFrameRate(rate, s, s.videoRateNumerator, s.videoRateDenominator));
+    }
     timescale = s.videoRateNumerator;
   }
   entry->rate = static_cast<float>(timescale);
@@ -254,33 +265,30 @@ int32_t CMP4MovieAtom::FinishTracks() {
   return UpdateNextTrackID();
 }
 
-int32_t CMP4MovieAtom::ResetSampleTables() {
+template <class Operation>
+int32_t CMP4MovieAtom::ForEachSampleTable(Operation operation) {
   for (CMP4TrackAtom* track : tracks_) {
     CMP4SampleTableAtom* table = track->GetSampleTable();
     if (table == nullptr) return kNoMemory;
-    table->ResetTables();
+    int32_t status = operation(*table);
+    if (status < 0) return status;
   }
   return kOk;
+}
+
+int32_t CMP4MovieAtom::ResetSampleTables() {
+  return ForEachSampleTable([](CMP4SampleTableAtom& table) {
+    table.ResetTables();
+    return kOk;
+  });
 }
 
 int32_t CMP4MovieAtom::CheckLargeOffsets(uint64_t offset) {
-  for (CMP4TrackAtom* track : tracks_) {
-    CMP4SampleTableAtom* table = track->GetSampleTable();
-    if (table == nullptr) return kNoMemory;
-    int32_t status = table->CheckLargeOffset(offset);
-    if (status < 0) return status;
-  }
-  return kOk;
+  return ForEachSampleTable([offset](CMP4SampleTableAtom& table) { return table.CheckLargeOffset(offset); });
 }
 
 int32_t CMP4MovieAtom::ShiftChunkOffsets(uint64_t delta) {
-  for (CMP4TrackAtom* track : tracks_) {
-    CMP4SampleTableAtom* table = track->GetSampleTable();
-    if (table == nullptr) return kNoMemory;
-    int32_t status = table->ShiftChunkOffsets(delta);
-    if (status < 0) return status;
-  }
-  return kOk;
+  return ForEachSampleTable([delta](CMP4SampleTableAtom& table) { return table.ShiftChunkOffsets(delta); });
 }
 
 int32_t CMP4MovieAtom::SetDuration(uint64_t duration) {

@@ -4,16 +4,18 @@
 #include <cstdint>
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "boxes/box_status.h"
 
 namespace mp4box {
 
+// Appends `value`; a value that cannot be kept is released with the call.
 template <class T>
-int32_t TryPush(std::vector<T>& vector, const T& value) {
+int32_t TryPush(std::vector<T>& vector, T value) {
   try {
-    vector.push_back(value);
+    vector.push_back(std::move(value));
   } catch (const std::bad_alloc&) {
     return kNoMemory;
   } catch (const std::length_error&) {

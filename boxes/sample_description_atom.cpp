@@ -111,6 +111,9 @@ void WriteIpodBox(BoxWriter& writer) {
   writer.U32(1);
 }
 
+// XML subtitle kinds 1 and 2 carry images.
+bool HasAuxiliaryMimeType(uint32_t subtitleKind) { return subtitleKind == 1 || subtitleKind == 2; }
+
 bool IsPcmWithFrameBytes(uint32_t type) {
   return type == FourCC("lpcm") || type == FourCC("raw ") || type == FourCC("twos") || type == FourCC("sowt");
 }
@@ -171,19 +174,6 @@ CMP4SampleDescriptionAtom::Configuration CMP4SampleDescriptionAtom::SwapConfigur
   return configuration;
 }
 
-int32_t CMP4SampleDescriptionAtom::SetXmlTexts(const char* xmlNamespace, const char* schemaLocation) {
-  try {
-    std::string ns(xmlNamespace), schema(schemaLocation);
-    xmlNamespace_.swap(ns);
-    xmlSchemaLocation_.swap(schema);
-  } catch (const std::bad_alloc&) {
-    return kNoMemory;
-  } catch (const std::length_error&) {
-    return kNoMemory;
-  }
-  return kOk;
-}
-
 void CMP4SampleDescriptionAtom::SetFirstEntryRate(uint32_t rate) {
   if (!entries_.empty()) entries_[0]->rate = static_cast<float>(rate);
 }
@@ -229,9 +219,9 @@ uint64_t CMP4SampleDescriptionAtom::EntryFieldsSize(const SampleEntryRecord& ent
   }
   if (kind == FourCC("tmcd")) return kTimecodeFields;
   if (kind == FourCC("sthd")) {
-    const bool auxiliary = subtitleKind_ == 1 || subtitleKind_ == 2;
-    return xmlNamespace_.size() + 1 + xmlSchemaLocation_.size() + 1 + (auxiliary ? sizeof(kAuxiliaryMimeType) - 1 : 0) +
-           1;
+    const Configuration& c = configuration_;
+    return c.xmlNamespace.size() + 1 + c.xmlSchemaLocation.size() + 1 +
+           (HasAuxiliaryMimeType(c.subtitleKind) ? sizeof(kAuxiliaryMimeType) - 1 : 0) + 1;
   }
   return 0;
 }
@@ -304,9 +294,10 @@ int32_t CMP4SampleDescriptionAtom::Write(CMP4BaseStream& stream) {
     if (kind == FourCC("soun")) WriteSoundFields(writer, *entry);
     if (kind == FourCC("tmcd")) WriteTimecodeFields(writer, *entry);
     if (kind == FourCC("sthd")) {
-      writer.Bytes(reinterpret_cast<const uint8_t*>(xmlNamespace_.c_str()), xmlNamespace_.size() + 1);
-      writer.Bytes(reinterpret_cast<const uint8_t*>(xmlSchemaLocation_.c_str()), xmlSchemaLocation_.size() + 1);
-      if (subtitleKind_ == 1 || subtitleKind_ == 2) {
+      const Configuration& c = configuration_;
+      writer.Bytes(reinterpret_cast<const uint8_t*>(c.xmlNamespace.c_str()), c.xmlNamespace.size() + 1);
+      writer.Bytes(reinterpret_cast<const uint8_t*>(c.xmlSchemaLocation.c_str()), c.xmlSchemaLocation.size() + 1);
+      if (HasAuxiliaryMimeType(c.subtitleKind)) {
         writer.Bytes(reinterpret_cast<const uint8_t*>(kAuxiliaryMimeType), sizeof(kAuxiliaryMimeType) - 1);
       }
       writer.U8(0);
@@ -353,15 +344,15 @@ int32_t CMP4SampleDescriptionAtom::ReadEntry(CMP4BaseStream& stream, uint64_t en
     reader.U16(e.packetSize);
     reader.Fixed16_16(e.rate);
     e.compressionId = static_cast<int16_t>(compression);
-    if (!reader.Ok()) return reader.Finish();
+    if (!reader.Ok()) return kNothingToDo;
     if (e.version == 1) {
       reader.U32(e.samplesPerPacket);
       reader.U32(e.bytesPerPacket);
       reader.U32(e.bytesPerFrame);
       reader.U32(e.bytesPerSample);
-      if (IsPcmWithFrameBytes(e.type) && e.channelCount != 0) {
-        e.sampleSize = static_cast<uint16_t>(8 * (e.bytesPerFrame / e.channelCount));
-      }
+      // Uncompressed QuickTime entries: the bits per sample follow from the bytes per frame.
+      const uint64_t bits = e.channelCount != 0 ? 8 * uint64_t(e.bytesPerFrame / e.channelCount) : 0;
+      if (IsPcmWithFrameBytes(e.type) && bits != 0 && bits <= 0xFFFF) e.sampleSize = static_cast<uint16_t>(bits);
     } else if (e.version == 2) {
       uint32_t ignored = 0;
       reader.U32(e.sizeOfStructOnly);
@@ -383,7 +374,7 @@ int32_t CMP4SampleDescriptionAtom::ReadEntry(CMP4BaseStream& stream, uint64_t en
   } else if (handler == FourCC("subt")) {
     uint64_t pos = position;
     for (int i = 0; i < 3; ++i) {
-      if (!SkipText(rawPayload_, end, &pos)) return kOverrun;
+      if (!SkipText(rawPayload_, end, &pos)) return kNothingToDo;
     }
     reader.Skip(pos - position);
   } else if (handler == FourCC("tmcd")) {
@@ -393,9 +384,11 @@ int32_t CMP4SampleDescriptionAtom::ReadEntry(CMP4BaseStream& stream, uint64_t en
     reader.U32(e.timescale);
     reader.U32(e.frameDuration);
     reader.U8(e.numberOfFrames);
-    return reader.Finish();
+    // The rest of a timecode entry (its name box) is not read; a short entry is not handled.
+    return reader.Ok() ? reader.Finish() : kUnhandledChild;
   }
-  return reader.Ok() ? kOk : reader.Finish();
+  // Fixed fields longer than the entry: the entry claims fewer bytes than it holds.
+  return reader.Ok() ? kOk : kNothingToDo;
 }
 
 int32_t CMP4SampleDescriptionAtom::ReadEntryChildren(CMP4BaseStream& stream, uint64_t end, SampleEntryRecord& e) {
@@ -414,7 +407,9 @@ int32_t CMP4SampleDescriptionAtom::ReadEntryChildren(CMP4BaseStream& stream, uin
       const EsStreamProperties& p = esds->Properties();
       e.objectTypeIndication = esds->GetObjectTypeIndication();
       e.streamType = esds->GetStreamType();
-      if (e.type == FourCC("mp4v") && e.objectTypeIndication != 0x61) {
+      // The visual fields stay when the esds does not know the picture size.
+      const bool sized = p.width != 0 && p.height != 0 && p.width <= 0xFFFF && p.height <= 0xFFFF;
+      if (e.type == FourCC("mp4v") && e.objectTypeIndication != 0x61 && sized) {
         e.width = static_cast<uint16_t>(p.width);
         e.height = static_cast<uint16_t>(p.height);
       }
@@ -458,23 +453,14 @@ int32_t CMP4SampleDescriptionAtom::ReadEntryChildren(CMP4BaseStream& stream, uin
   return kOk;
 }
 
-int32_t CMP4SampleDescriptionAtom::ReadEntries(uint32_t handlerType) {
-  configuration_.mediaKind = handlerType;
-  if (rawPayload_.empty()) return kNoMemory;
-  if (handlerType != FourCC("vide") && handlerType != FourCC("soun") && handlerType != FourCC("subt") &&
-      handlerType != FourCC("tmcd")) {
-    return kUnhandledChild;
-  }
-  CMP4BaseStream stream;
-  int32_t status = stream.AttachMemory(rawPayload_.data(), rawPayload_.size());
-  if (status < 0) return status;
+int32_t CMP4SampleDescriptionAtom::ReadEntryList(CMP4BaseStream& stream,
+                                                 std::vector<std::unique_ptr<SampleEntryRecord>>* kept) {
   const uint64_t total = rawPayload_.size();
   uint64_t position = 0;
   BoxReader reader(stream, position, total, kOk);
   uint32_t count = 0;
   reader.U32(count);
   if (!reader.Ok()) return reader.Finish();
-  std::vector<std::unique_ptr<SampleEntryRecord>> kept;
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t start = stream.GetPosition();
     std::unique_ptr<SampleEntryRecord> entry(new (std::nothrow) SampleEntryRecord());
@@ -485,10 +471,10 @@ int32_t CMP4SampleDescriptionAtom::ReadEntries(uint32_t handlerType) {
     header.U32(entry->type);
     header.Skip(6);
     header.U16(entry->dataReferenceIndex);
-    if (!header.Ok()) return header.Finish();
+    if (!header.Ok()) return kNothingToDo;
     if (entry->size < kEntryHeader || entry->size > total - start) return kNothingToDo;
     const uint64_t end = start + entry->size;
-    status = ReadEntry(stream, end, *entry);
+    int32_t status = ReadEntry(stream, end, *entry);
     if (status >= 0) status = ReadEntryChildren(stream, end, *entry);
     if (status >= 0) status = stream.Skip(end - stream.GetPosition());
     if (status < 0) return status;
@@ -496,11 +482,33 @@ int32_t CMP4SampleDescriptionAtom::ReadEntries(uint32_t handlerType) {
                                                                       Settings().compatibilityProfile == 10);
     if (IsKnownSampleEntryType(entry->type) && !droppedForProfile) {
       try {
-        kept.push_back(std::move(entry));
+        kept->push_back(std::move(entry));
       } catch (const std::bad_alloc&) {
         return kNoMemory;
       }
     }
+  }
+  return kOk;
+}
+
+int32_t CMP4SampleDescriptionAtom::ReadEntries(uint32_t handlerType) {
+  if (rawPayload_.empty()) return kNoMemory;
+  if (handlerType != FourCC("vide") && handlerType != FourCC("soun") && handlerType != FourCC("subt") &&
+      handlerType != FourCC("tmcd")) {
+    return kUnhandledChild;
+  }
+  CMP4BaseStream stream;
+  int32_t status = stream.AttachMemory(rawPayload_.data(), rawPayload_.size());
+  if (status < 0) return status;
+  // The configuration boxes met are kept only when every entry reads.
+  Configuration read;
+  read.mediaKind = handlerType;
+  Configuration previous = SwapConfiguration(std::move(read));
+  std::vector<std::unique_ptr<SampleEntryRecord>> kept;
+  status = ReadEntryList(stream, &kept);
+  if (status < 0) {
+    SwapConfiguration(std::move(previous));
+    return status;
   }
   entries_.swap(kept);
   return kOk;

@@ -78,12 +78,16 @@ bool IsPcmSampleEntryType(uint32_t type);
 class CMP4SampleDescriptionAtom : public CMP4FullAtom {
  public:
   // What the sample entry builder sets as one: the kind of track the entry is written for
-  // ('vide', 'soun', 'tmcd', 'sthd', 'odsm', 'sdsm'), its type and its configuration box.
+  // ('vide', 'soun', 'tmcd', 'sthd', 'odsm', 'sdsm'), its type, its configuration box and the
+  // texts of an XML subtitle entry.
   struct Configuration {
     uint32_t mediaKind = 0;
     uint32_t entryType = 0;
     std::unique_ptr<CMP4ESDAtom> esds;
     std::unique_ptr<CH264SpecificBoxAtom> avcC;
+    uint32_t subtitleKind = 3;  // kinds 1 and 2 list "image/png" as an auxiliary MIME type
+    std::string xmlNamespace;
+    std::string xmlSchemaLocation;
   };
 
   explicit CMP4SampleDescriptionAtom(const MP4TreeContext* context)
@@ -126,9 +130,6 @@ class CMP4SampleDescriptionAtom : public CMP4FullAtom {
   }
   uint8_t GetMpeg2Interlaced() const { return mpeg2Interlaced_; }
   uint32_t GetMpeg2VbvDelay() const { return mpeg2VbvDelay_; }
-  // XML subtitle entries: kinds 1 and 2 list "image/png" as an auxiliary MIME type.
-  void SetSubtitleKind(uint32_t kind) { subtitleKind_ = kind; }
-  int32_t SetXmlTexts(const char* xmlNamespace, const char* schemaLocation);
 
   void SetFirstEntryRate(uint32_t rate);
   void SetFirstEntrySize(uint16_t width, uint16_t height);
@@ -146,15 +147,13 @@ class CMP4SampleDescriptionAtom : public CMP4FullAtom {
   CMP4BaseAtom* WrittenConfiguration() const;
   int32_t ReadEntry(CMP4BaseStream& stream, uint64_t end, SampleEntryRecord& entry);
   int32_t ReadEntryChildren(CMP4BaseStream& stream, uint64_t end, SampleEntryRecord& entry);
+  int32_t ReadEntryList(CMP4BaseStream& stream, std::vector<std::unique_ptr<SampleEntryRecord>>* kept);
 
   Configuration configuration_;
   std::unique_ptr<CMP4BaseAtom> protectionScheme_;
   std::unique_ptr<CMP4BaseAtom> trailingBox_;
   uint8_t mpeg2Interlaced_ = 0;
   uint32_t mpeg2VbvDelay_ = 0;
-  uint32_t subtitleKind_ = 3;
-  std::string xmlNamespace_;
-  std::string xmlSchemaLocation_;
   std::vector<std::unique_ptr<SampleEntryRecord>> entries_;
   std::vector<uint8_t> rawPayload_;  // what Read found after the full-box header
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "boxes/avc_config_atom.h"
 #include "boxes/box_time.h"
@@ -167,6 +168,14 @@ int32_t FillAudioSampleEntry(const CMP4SampleDescriptionAtom& stsd, const mp4_st
   if (channels == 0) channels = kDefaultChannels;
   if (channels > 0xFFFF) return kInvalid;
   entry.channelCount = static_cast<uint16_t>(channels);
+  // Sound media is timed in samples: the timescale is the sample rate in Hz.
+  const uint32_t hz = esds != nullptr && esds->Properties().rate != 0
+                          ? esds->Properties().rate
+                          : static_cast<uint32_t>(std::lround(entry.rate));
+  if (hz != 0) {
+    entry.rate = static_cast<float>(hz);
+    entry.timescale = hz;
+  }
   if (IsPcmCodec(record.codec)) {
     // QuickTime sound description version 1 of uncompressed samples: one frame per packet.
     const uint32_t bits = record.sample_size != 0 ? record.sample_size : kDefaultPcmBits;
@@ -188,17 +197,21 @@ int32_t FillAudioSampleEntry(const CMP4SampleDescriptionAtom& stsd, const mp4_st
     entry.bytesPerFrame = channels * entry.bytesPerPacket;
     entry.bytesPerSample = 2;
   }
-  if (esds != nullptr && esds->Properties().rate != 0) {
-    entry.rate = static_cast<float>(esds->Properties().rate);
-    entry.timescale = esds->Properties().rate;
-  }
   return kOk;
 }
 
-int32_t FillSubtitleSampleEntry(CMP4SampleDescriptionAtom& stsd, const mp4_stream_info& record) {
-  stsd.SetSubtitleKind(record.variant);
-  return stsd.SetXmlTexts(record.name != nullptr ? record.name : kTtmlNamespace,
-                          record.text != nullptr ? record.text : "");
+// The texts of an XML subtitle entry: a namespace is required, so a missing one is TTML's.
+int32_t TakeSubtitleTexts(const mp4_stream_info& record, CMP4SampleDescriptionAtom::Configuration* c) {
+  c->subtitleKind = record.variant;
+  try {
+    c->xmlNamespace = record.name != nullptr && *record.name != 0 ? record.name : kTtmlNamespace;
+    c->xmlSchemaLocation = record.text != nullptr ? record.text : "";
+  } catch (const std::bad_alloc&) {
+    return kNoMemory;
+  } catch (const std::length_error&) {
+    return kNoMemory;
+  }
+  return kOk;
 }
 
 int32_t AddSampleEntryRecord(CMP4SampleDescriptionAtom& stsd, const mp4_stream_info& record) {
@@ -222,11 +235,9 @@ int32_t AddSampleEntryRecord(CMP4SampleDescriptionAtom& stsd, const mp4_stream_i
     entry.timecodeFlags = record.timecode_flags;
     entry.frameDuration = record.timecode_frame_duration;
     entry.numberOfFrames = static_cast<uint8_t>(record.timecode_fps);
-    if (record.width > 0xFFFF || record.height > 0xFFFF) return kInvalid;
+    if (record.timecode_fps > 0xFF || record.width > 0xFFFF || record.height > 0xFFFF) return kInvalid;
     entry.width = static_cast<uint16_t>(record.width);
     entry.height = static_cast<uint16_t>(record.height);
-  } else if (kind == FourCC("sthd")) {
-    status = FillSubtitleSampleEntry(stsd, record);
   }
   if (status < 0) return status;
   if (const CMP4ESDAtom* esds = stsd.GetEsds()) {
@@ -241,18 +252,22 @@ int32_t AddSampleEntryRecord(CMP4SampleDescriptionAtom& stsd, const mp4_stream_i
 int32_t BuildSampleEntry(CMP4SampleDescriptionAtom& stsd, const mp4_stream_info& record) {
   const EntryRow* row = RowOf(record.codec);
   if (row == nullptr) return kNothingToDo;
-  std::unique_ptr<CH264SpecificBoxAtom> avcC;
-  std::unique_ptr<CMP4ESDAtom> esds;
-  int32_t status = kOk;
-  if (row->entryType == FourCC("avc1")) status = BuildAvcC(stsd, record, &avcC);
-  if (row->objectType != kNoEsds) status = BuildEsds(stsd, record, *row, &esds);
-  if (status < 0) return status;
-
+  CMP4SampleDescriptionAtom::Configuration configuration;
+  configuration.mediaKind = row->mediaKind;
   // Sony PCM players read big-endian samples only.
   const bool bigEndianOnly = stsd.Context()->settings->bIsSonyPcm != 0;
-  const uint32_t entryType = row->entryType == FourCC("sowt") && bigEndianOnly ? FourCC("twos") : row->entryType;
-  CMP4SampleDescriptionAtom::Configuration previous = stsd.SwapConfiguration(
-      CMP4SampleDescriptionAtom::Configuration{row->mediaKind, entryType, std::move(esds), std::move(avcC)});
+  configuration.entryType = row->entryType == FourCC("sowt") && bigEndianOnly ? FourCC("twos") : row->entryType;
+  int32_t status = kOk;
+  if (row->entryType == FourCC("avc1")) {
+    status = BuildAvcC(stsd, record, &configuration.avcC);
+  } else if (row->objectType != kNoEsds) {
+    status = BuildEsds(stsd, record, *row, &configuration.esds);
+  } else if (row->mediaKind == FourCC("sthd")) {
+    status = TakeSubtitleTexts(record, &configuration);
+  }
+  if (status < 0) return status;
+
+  CMP4SampleDescriptionAtom::Configuration previous = stsd.SwapConfiguration(std::move(configuration));
   status = AddSampleEntryRecord(stsd, record);
   if (status < 0) stsd.SwapConfiguration(std::move(previous));
   return status;

@@ -228,6 +228,8 @@ int32_t CMP4SampleSizeAtom::AddSampleCount(uint32_t frames) {
 
 int32_t CMP4SampleSizeAtom::SetConstantSize(bool constant) {
   if (constant) return constant_ ? kOk : kNothingToDo;
+  // PCM samples are single frames of one unit each: there is never a table of sizes to write.
+  if (unitSizeMode_) return kOk;
   if (constant_) {
     std::vector<uint32_t> sizes;
     int32_t status = TryResize(sizes, sampleCount_);

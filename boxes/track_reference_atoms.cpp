@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "boxes/safe_vector.h"
+
 namespace mp4box {
 
 namespace {
@@ -19,23 +21,13 @@ uint64_t LengthFieldSize(uint64_t length) {
 
 }  // namespace
 
-int32_t CMP4TrackReferenceTypeAtom::AddTrackID(uint32_t trackId) {
-  try {
-    trackIds_.push_back(trackId);
-  } catch (const std::bad_alloc&) {
-    return kNoMemory;
-  }
-  return kOk;
-}
+int32_t CMP4TrackReferenceTypeAtom::AddTrackID(uint32_t trackId) { return TryPush(trackIds_, trackId); }
 
 int32_t CMP4TrackReferenceTypeAtom::Read(CMP4BaseStream& stream) {
   BoxReader reader = Reader(stream);
   std::vector<uint32_t> ids;
-  try {
-    ids.resize(reader.Left() / 4);
-  } catch (const std::bad_alloc&) {
-    return kNoMemory;
-  }
+  const int32_t status = TryResize(ids, reader.Left() / 4);
+  if (status < 0) return status;
   reader.U32Array(ids.data(), ids.size());
   trackIds_.swap(ids);
   return reader.Finish();

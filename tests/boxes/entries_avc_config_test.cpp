@@ -107,6 +107,8 @@ TEST(AvcConfig, BadInputGivesStatus) {
   } rows[] = {
       {"avc length past the data", FourCC("avc "), prefixed.data(), static_cast<uint32_t>(prefixed.size() - 1), -25},
       {"avc no bytes", FourCC("avc "), prefixed.data(), 0, -30},
+      {"avc one byte", FourCC("avc "), prefixed.data(), 1, -30},
+      {"avc two bytes", FourCC("avc "), prefixed.data(), 2, -30},
       {"avc three bytes", FourCC("avc "), prefixed.data(), 3, -30},
       {"h264 three bytes", FourCC("h264"), prefixed.data(), 3, -30},
       {"null", FourCC("h264"), nullptr, 10, -29},
@@ -141,6 +143,15 @@ TEST(AvcConfig, TooManyParameterSetsGiveStatus) {
     pps256.insert(pps256.end(), nal.begin(), nal.end());
   }
   EXPECT_EQ(-25, BuildAvcConfig(box, FourCC("h264"), pps256.data(), static_cast<uint32_t>(pps256.size())));
+}
+
+TEST(AvcConfig, SetLongerThanItsLengthFieldGivesStatus) {
+  Bytes longSps = entriestest::SpsNal(Sps());
+  longSps.resize(longSps.size() + 0x10000, 0xFF);  // junk after the fields, no start code
+  entriestest::TestTree tree;
+  CH264SpecificBoxAtom box(&tree.context);
+  EXPECT_EQ(-25, BuildAvcConfig(box, FourCC("h264"), longSps.data(), static_cast<uint32_t>(longSps.size())));
+  EXPECT_EQ(0u, box.GetPayload(nullptr));
 }
 
 TEST(AvcConfig, ZeroBytesBeforeAStartCodeAreNotPartOfTheSet) {

@@ -153,8 +153,9 @@ TEST(Esds, DecoderSpecificInfoSizesAndRoundTrip) {
       EXPECT_EQ(Hex(dsi), Hex(p, n));
     }
 
-    // Every truncated prefix (box size adjusted) gives a status and reads nothing past it.
-    for (size_t keep = 8; keep < box.size() && keep < 64; ++keep) {
+    // Every truncated prefix (box size adjusted) gives a status and reads nothing past it; of
+    // the large box the prefixes around its descriptor fields and its end.
+    for (size_t keep = 8; keep < box.size(); keep = keep == 64 && box.size() > 200 ? box.size() - 8 : keep + 1) {
       Bytes cut(box.begin(), box.begin() + keep);
       cut[0] = cut[1] = 0;
       cut[2] = static_cast<uint8_t>(keep >> 8);

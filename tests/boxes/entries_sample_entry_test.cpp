@@ -2,6 +2,7 @@
 // §12.2.3; QuickTime sound descriptions) and read back.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -147,11 +148,13 @@ TEST(SampleEntry, PcmSoundEntries) {
     EXPECT_EQ(16u + 16 + 36, b.box.size()) << "no esds";
     EXPECT_EQ(static_cast<uint32_t>(row.rate), b.entry.timescale);
   }
-  // A PCM rate from the sample period in 100-ns units.
+  // A PCM rate from the sample period in 100-ns units; the timescale is the rate in Hz even
+  // where it matches a video frame rate.
   entriestest::TestTree tree;
   mp4_stream_info record = Record("sowt", 0);
   record.frame_period = 10000000.0 / 44100;
   EXPECT_EQ(44100u, Build(tree, record).entry.timescale);
+  EXPECT_EQ(3000u, Build(tree, Record("sowt", 3000)).entry.timescale);
 }
 
 TEST(SampleEntry, QuickTimeVersionOneForCompressedSound) {
@@ -163,6 +166,7 @@ TEST(SampleEntry, QuickTimeVersionOneForCompressedSound) {
   } rows[] = {
       {"aac ", "1190", 0, "00020010FFFE0000BB800000" "00000400000000010000000200000002"},
       {"aac ", "1188", 0, "00010010FFFE0000BB800000" "00000400000000020000000200000002"},
+      {"aac ", "1180", 0, "00020010FFFE0000BB800000" "00000400000000010000000200000002"},  // configuration 0
       {"mp3 ", "", 0, "00020010FFFE0000BB800000" "00000400000000010000000200000002"},
   };
   for (const Row& row : rows) {
@@ -232,6 +236,7 @@ TEST(SampleEntry, XmlSubtitleEntries) {
       {2, "urn:a", "s.xsd", Hex(reinterpret_cast<const uint8_t*>("urn:a\0s.xsd\0image/png\0"), 22)},
       {3, "urn:a", "s.xsd", Hex(reinterpret_cast<const uint8_t*>("urn:a\0s.xsd\0\0"), 13)},
       {3, nullptr, nullptr, Hex(reinterpret_cast<const uint8_t*>("http://www.w3.org/ns/ttml\0\0\0"), 28)},
+      {3, "", "s.xsd", Hex(reinterpret_cast<const uint8_t*>("http://www.w3.org/ns/ttml\0s.xsd\0\0"), 33)},
   };
   for (const Row& row : rows) {
     entriestest::TestTree tree;
@@ -259,7 +264,21 @@ TEST(SampleEntry, FailuresKeepTheDescription) {
   nan.frame_period = -0.0;
   nan.rate = 1e300;
   EXPECT_EQ(-28, mp4box::BuildSampleEntry(stsd, nan));
+  mp4_stream_info fps = Record("tmcd", 25);
+  fps.timecode_fps = 256;
+  EXPECT_EQ(-28, mp4box::BuildSampleEntry(stsd, fps));
   EXPECT_EQ(Hex(first), Hex(entriestest::WriteBox(stsd)));
+
+  // A subtitle entry keeps its texts when a rebuild fails.
+  CMP4SampleDescriptionAtom subtitles(&tree.context);
+  mp4_stream_info xml = Record("subt", 0);
+  xml.name = "urn:a";
+  ASSERT_EQ(0, mp4box::BuildSampleEntry(subtitles, xml));
+  const Bytes built = entriestest::WriteBox(subtitles);
+  xml.name = "urn:longer";
+  xml.rate = std::nan("");
+  EXPECT_EQ(-28, mp4box::BuildSampleEntry(subtitles, xml));
+  EXPECT_EQ(Hex(built), Hex(entriestest::WriteBox(subtitles)));
   // A second build replaces the first.
   ASSERT_EQ(0, mp4box::BuildSampleEntry(stsd, Record("aac ", 0, &asc)));
   EXPECT_EQ(1u, stsd.GetEntryCount());
@@ -311,11 +330,23 @@ TEST(SampleEntry, ReadEntriesGivesTheBuiltFields) {
   mp4_stream_info pcm = Record("sowt", 48000);
   pcm.channels = 2;
   pcm.sample_size = 24;
+  mp4_stream_info mp4v = Record("mp4 ", 25);
+  mp4v.width = 352;
+  mp4v.height = 288;
+  mp4_stream_info tmcd = Record("tmcd", 30);
+  tmcd.timecode_flags = 1;
+  tmcd.timecode_frame_duration = 1001;
+  tmcd.timecode_fps = 30;
+  mp4_stream_info xml = Record("subt", 0);
+  xml.variant = 1;
+  xml.name = "urn:a";
   struct Row {
     mp4_stream_info record;
     uint32_t handler;
-  } rows[] = {{Record("h264", 25, &sets), FourCC("vide")}, {Record("aac ", 0, &asc), FourCC("soun")},
-              {pcm, FourCC("soun")}};
+    bool rateRead;  // the entry or its configuration box carries the rate
+  } rows[] = {{Record("h264", 25, &sets), FourCC("vide"), true}, {Record("aac ", 0, &asc), FourCC("soun"), true},
+              {pcm, FourCC("soun"), true},   {mp4v, FourCC("vide"), false},
+              {tmcd, FourCC("tmcd"), false}, {xml, FourCC("subt"), false}};
   for (const Row& row : rows) {
     const Built b = Build(tree, row.record);
     ASSERT_EQ(0, b.status);
@@ -324,14 +355,20 @@ TEST(SampleEntry, ReadEntriesGivesTheBuiltFields) {
     ASSERT_EQ(0, read.ReadEntries(row.handler));
     ASSERT_EQ(1u, read.GetEntryCount());
     const SampleEntryRecord& e = *read.GetEntry(1);
-    EXPECT_EQ(b.entry.type, e.type);
-    EXPECT_EQ(b.entry.size, e.size);
-    EXPECT_EQ(b.entry.width, e.width);
-    EXPECT_EQ(b.entry.height, e.height);
-    EXPECT_EQ(b.entry.channelCount, e.channelCount);
-    EXPECT_EQ(b.entry.sampleSize, e.sampleSize);
-    EXPECT_EQ(b.entry.rate, e.rate);
-    EXPECT_EQ(Hex(b.box), Hex(entriestest::WriteBox(read)));
+    const std::string codec(reinterpret_cast<const char*>(&row.record.codec), 4);
+    EXPECT_EQ(b.entry.type, e.type) << codec;
+    EXPECT_EQ(b.entry.size, e.size) << codec;
+    EXPECT_EQ(b.entry.width, e.width) << codec;
+    EXPECT_EQ(b.entry.height, e.height) << codec;
+    EXPECT_EQ(b.entry.channelCount, e.channelCount) << codec;
+    EXPECT_EQ(b.entry.sampleSize, e.sampleSize) << codec;
+    if (row.rateRead) {
+      EXPECT_EQ(b.entry.rate, e.rate) << codec;
+    }
+    EXPECT_EQ(b.entry.timecodeFlags, e.timecodeFlags) << codec;
+    EXPECT_EQ(b.entry.frameDuration, e.frameDuration) << codec;
+    EXPECT_EQ(b.entry.numberOfFrames, e.numberOfFrames) << codec;
+    EXPECT_EQ(Hex(b.box), Hex(entriestest::WriteBox(read))) << codec;
   }
   // QuickTime sound version 2 at 96 kHz, then an 'sawb' entry that is dropped.
   const Bytes v2 = FromHex(
@@ -350,6 +387,40 @@ TEST(SampleEntry, ReadEntriesGivesTheBuiltFields) {
   EXPECT_EQ(2u, read.GetEntry(1)->channelCount);
   EXPECT_EQ(24u, read.GetEntry(1)->sampleSize);
   EXPECT_EQ(-26, read.ReadEntries(FourCC("odsm")));
+  // Entries shorter than their fixed fields, and a failure after a good entry: no entry and no
+  // configuration box of the failed read is kept.
+  struct Bad {
+    const char* name;
+    uint32_t handler;
+    uint32_t count;
+    const char* entries;  // after the entry count
+    int32_t status;
+  } bad[] = {
+      {"short sound entry", FourCC("soun"), 1, "00000020 6D703461 000000000000 0001 0000 0000 00000000 0002 0010 0000 0000",
+       -25},
+      {"short timecode entry", FourCC("tmcd"), 1, "00000014 746D6364 000000000000 0001 00000000", -26},
+      {"subtitle text without NUL", FourCC("subt"), 1, "00000014 73747070 000000000000 0001 41424344", -25},
+      {"good entry, then one past the payload", FourCC("soun"), 2,
+       "00000054 6D703461 000000000000 0001 0000 0000 00000000 0002 0010 0000 0000 BB800000"
+       "00000030 65736473 00000000 03 8080801F 0000 00 04 80808014 40 15 000600 0001F400 0001F400 05 80808002 1190"
+       "060102"
+       "00000040 6D703461",
+       -25},
+  };
+  for (const Bad& row : bad) {
+    const Bytes entries = FromHex(row.entries);
+    Bytes box = FromHex("00000000 73747364 00000000 00000000");
+    box[15] = static_cast<uint8_t>(row.count);
+    box.insert(box.end(), entries.begin(), entries.end());
+    box[3] = static_cast<uint8_t>(box.size());
+    CMP4SampleDescriptionAtom description(&tree.context);
+    ASSERT_EQ(0, entriestest::ReadBox(box, description)) << row.name;
+    EXPECT_EQ(row.status, description.ReadEntries(row.handler)) << row.name;
+    EXPECT_EQ(0u, description.GetEntryCount()) << row.name;
+    EXPECT_EQ(nullptr, description.GetEsds()) << row.name;
+    EXPECT_EQ(Hex(box), Hex(entriestest::WriteBox(description))) << row.name;
+  }
+
   // Every truncation of the payload gives a status and no over-read.
   for (size_t keep = 12; keep < stsd.size(); ++keep) {
     Bytes cut(stsd.begin(), stsd.begin() + keep);

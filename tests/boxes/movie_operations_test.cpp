@@ -6,6 +6,7 @@
 #include "boxes/box_time.h"
 #include "boxes/display_size.h"
 #include "movie_fixture.h"
+#include "support/alloc_fail.h"
 
 using namespace mp4box;
 using namespace boxtest;
@@ -79,6 +80,23 @@ TEST(MovieTree, GetTrackCreatesOnceAndUpdatesNextId) {
   EXPECT_EQ(f.movie->GetTrack(6, false), nullptr);
 }
 
+TEST(MovieTree, NullMediaHeaders) {
+  MovieFixture f;
+  ASSERT_EQ(f.movie->AddNullMediaHeader(3, FourCC("odsm")), 0);
+  CMP4TrackAtom* od = f.movie->GetTrack(3, false);
+  ASSERT_NE(od, nullptr);
+  EXPECT_EQ(od->GetTrackHeader()->GetVersion(), 1);
+  EXPECT_EQ(od->GetMediaInformation()->GetHeader()->GetType(), FourCC("nmhd"));
+  EXPECT_EQ(od->GetHandlerType(), int32_t(FourCC("odsm")));
+  EXPECT_EQ(f.movie->FindTrackByHandler(FourCC("odsm")), od);
+  ASSERT_EQ(f.movie->AddNullMediaHeader(7, FourCC("gmhd")), 0);
+  EXPECT_EQ(f.movie->GetTrack(7, false)->GetMediaInformation()->GetHeader()->GetType(), FourCC("gmhd"));
+  ASSERT_EQ(f.movie->AddNullMediaHeader(5, FourCC("abcd")), 0);  // only the track itself
+  EXPECT_EQ(f.movie->GetTrack(5, false)->GetHandlerType(), 0);
+  EXPECT_EQ(f.movie->GetMovieHeader()->GetNextTrackID(), 8u);
+  EXPECT_EQ(f.movie->FindTrackByHandler(FourCC("vide")), nullptr);
+}
+
 TEST(MovieTree, SetupTrackNeedsAHandler) {
   MovieFixture f;
   auto entry = VideoEntry(FourCC("raw "), 16, 16, 25);
@@ -114,6 +132,44 @@ TEST(MovieTree, SetupTrackTimescalesAndVolume) {
     fragmented.tree->settings.compatibilityProfile = profile;
     fragmented.AddSound(1, 48000);
     EXPECT_EQ(fragmented.movie->GetTrack(1, false)->GetMediaTimescale(), profile == 9 ? 48000u : 10000000u);
+  }
+}
+
+TEST(MovieTree, SetupTrackGivesTheAvcConfigurationItsRate) {
+  // Installs an AVC configuration whose rate value came from the stream headers (25000).
+  class AvcBuilder : public IMP4SampleEntryBuilder {
+   public:
+    int32_t BuildSampleEntry(CMP4SampleDescriptionAtom& description, const MP4TrackSetup& setup) override {
+      CMP4SampleDescriptionAtom::Configuration configuration;
+      configuration.mediaKind = setup.handlerType;
+      configuration.entryType = FourCC("avc1");
+      configuration.avcC.reset(new CH264SpecificBoxAtom(description.Context()));
+      configuration.avcC->SetRate(25000);
+      description.SwapConfiguration(std::move(configuration));
+      return description.AddEntry(VideoEntry(FourCC("avc1"), 320, 240, 25000));
+    }
+  };
+  struct Row {
+    double inputVideoTimescale;
+    uint32_t numerator, denominator;
+    uint32_t rate, mediaTimescale;
+  };
+  const Row rows[] = {
+      {0.0, 0, 0, 25000, 25000},       {50000.9, 0, 0, 50000, 25000},  {-3.0, 0, 0, 25000, 25000},
+      {50000.0, 24000, 1001, 24000, 24000}, {0.0, 30000, 1001, 30000, 30000},
+  };
+  for (const Row& row : rows) {
+    MovieFixture f;
+    AvcBuilder builder;
+    f.tree->context.sampleEntryBuilder = &builder;
+    f.tree->settings.inputVideoTimescale = row.inputVideoTimescale;
+    f.tree->settings.videoRateNumerator = row.numerator;
+    f.tree->settings.videoRateDenominator = row.denominator;
+    f.AddTrack(1, FourCC("vide"), FourCC("h264"), VideoEntry(FourCC("avc1"), 320, 240, 25000));
+    ASSERT_EQ(f.status, 0);
+    CMP4TrackAtom* track = f.movie->GetTrack(1, false);
+    EXPECT_EQ(track->GetSampleDescription()->GetAvcConfig()->GetRate(), row.rate) << row.inputVideoTimescale;
+    EXPECT_EQ(track->GetMediaTimescale(), row.mediaTimescale);
   }
 }
 
@@ -355,4 +411,17 @@ TEST(Finishing, DurationsAndFlags) {
   ASSERT_EQ(f.movie->ResetSampleTables(), 0);
   EXPECT_EQ(video->GetSampleSize()->GetSampleCount(), 0u);
   EXPECT_EQ(video->GetChunkOffset()->GetEntryCount(), 0u);
+}
+
+TEST(Finishing, PcmSizesStayOneUnitWhenBlockSizesVary) {
+  MovieFixture f;
+  auto* sound = f.AddSound(1, 48000);
+  for (uint32_t n = 0; n < 10; ++n) ASSERT_EQ(sound->AddSample(n + 1, 4096ull * n, 0, 4096, 0, 0, false, 4), 0);
+  ASSERT_EQ(sound->GetTimeToSample()->CloseRun(), 0);
+  {
+    testsupport::ScopedAllocationFailure fail(1);  // no table of per-frame sizes is built
+    EXPECT_EQ(f.movie->SetTrackSampleFlags(1, false, false), kOk);
+  }
+  EXPECT_EQ(Hex(Serialize(*sound->GetSampleSize())), Strip("00000014 7374737A 00000000 00000001 00002800"));
+  ExpectConsistentTables(*sound);
 }

@@ -1,6 +1,7 @@
 // Reading untrusted bytes, allocation failure at every step, and independent trees on threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "movie_fixture.h"
@@ -181,6 +182,34 @@ TEST(ReadSafety, WrittenMovieReadsBackToTheSameBytes) {
     EXPECT_EQ(Hex(again), Hex(written));
     EXPECT_EQ(status, 0);
   }
+}
+
+TEST(ReadSafety, SampleEntriesAreReadForTheTrackKind) {
+  std::vector<uint8_t> bytes = WrittenMovie(Mode::kMp4);
+  {
+    Tree tree;
+    CMP4MovieAtom movie(&tree.context);
+    CMP4BaseStream stream;
+    ASSERT_EQ(ReadMovie(bytes, movie, stream), kOk);
+    CMP4TrackAtom* sound = movie.GetTrack(2, false);
+    ASSERT_NE(sound, nullptr);
+    ASSERT_NE(sound->GetSampleEntry(1), nullptr);
+    EXPECT_EQ(sound->GetSampleEntry(1)->type, FourCC("sowt"));
+    EXPECT_EQ(sound->GetSampleTableFlag(), 1);
+  }
+  // The same sound entry under a header of a kind whose entries are not read: the track becomes
+  // unusable, the rest of the movie is still read.
+  const uint8_t smhd[] = {'s', 'm', 'h', 'd'};
+  auto at = std::search(bytes.begin(), bytes.end(), smhd, smhd + 4);
+  ASSERT_NE(at, bytes.end());
+  std::copy_n("nmhd", 4, at);
+  Tree tree;
+  CMP4MovieAtom movie(&tree.context);
+  CMP4BaseStream stream;
+  ASSERT_EQ(ReadMovie(bytes, movie, stream), kOk);
+  EXPECT_EQ(movie.GetTrack(2, false)->GetSampleTableFlag(), 0);
+  EXPECT_EQ(movie.GetTrack(1, false)->GetSampleTableFlag(), 1);
+  EXPECT_EQ(movie.GetTrack(2, false)->GetSampleEntry(1), nullptr);
 }
 
 TEST(AllocationFailure, EveryFailingAllocationGivesNoMemory) {
