@@ -322,6 +322,7 @@ int32_t CMP4MovieAtom::CreateChild(uint32_t type, const ChildSource* source) {
   switch (type) {
     case FourCC("mvhd"): return MakeChild(&movieHeader_, source);
     case FourCC("iods"): return MakeChild(&objectDescriptor_, source);
+    case FourCC("mvex"): return MakeChild(&movieExtends_, source);
     case FourCC("trak"): return AddTrack(-1, source);
     default: return kUnhandledChild;
   }

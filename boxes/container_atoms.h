@@ -11,6 +11,7 @@
 #include "boxes/data_atoms.h"
 #include "boxes/data_reference_atoms.h"
 #include "boxes/edit_list_atom.h"
+#include "boxes/fragment_movie_extends.h"
 #include "boxes/handler_atoms.h"
 #include "boxes/header_atoms.h"
 #include "boxes/sample_description_atom.h"
@@ -210,6 +211,7 @@ class CMP4MovieAtom : public CMP4ContainerAtom {
 
   CMP4MovieHeaderAtom* GetMovieHeader() const { return movieHeader_; }
   CMP4ObjectDescriptorAtom* GetObjectDescriptor() const { return objectDescriptor_; }
+  CMovieExtendsAtom* GetMovieExtends() const { return movieExtends_; }
   // Builds the object descriptor box ('iods') when the movie has none.
   int32_t AddObjectDescriptor();
   size_t GetTrackCount() const { return tracks_.size(); }
@@ -258,6 +260,7 @@ class CMP4MovieAtom : public CMP4ContainerAtom {
 
   CMP4MovieHeaderAtom* movieHeader_ = nullptr;
   CMP4ObjectDescriptorAtom* objectDescriptor_ = nullptr;
+  CMovieExtendsAtom* movieExtends_ = nullptr;
   std::vector<CMP4TrackAtom*> tracks_;  // placement order; the child list owns them
   size_t cursor_ = 0;
   uint64_t reservedSize_ = 0;
