@@ -34,6 +34,14 @@ void ReadAsBox(Box& box, uint32_t type, const uint8_t* payload, size_t size) {
   box.Read(stream);
 }
 
+// What was read must size and write back in exactly its size.
+void WriteBack(CMP4BaseAtom& box) {
+  if (box.CalculateSize() < 0) return;
+  CMP4BaseStream stream;
+  if (stream.CreateWriteBuffer(box.GetSize()) < 0) return;
+  if (box.Write(stream) >= 0 && stream.GetWrittenLength() != box.GetSize()) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -41,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mp4_box_settings settings{};
   settings.valid = 1;
   settings.bIsForiPod = data[0] >> 7;
+  settings.bIsSonyPcm = (data[0] >> 6) & 1;
   MP4TreeContext context;
   context.settings = &settings;
   const uint8_t* input = data + 1;
@@ -53,24 +62,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 3: {
       CMP4SampleDescriptionAtom stsd(&context);
       ReadAsBox(stsd, FourCC("stsd"), input, length);
-      if (stsd.ReadEntries(kHandlers[data[0] & 3]) >= 0 && stsd.GetEntryCount() == 1) {
-        stsd.CalculateSize();
-      }
+      stsd.ReadEntries(kHandlers[data[0] & 3]);
+      WriteBack(stsd);
       break;
     }
     case 4: {
       CMP4ESDAtom esds(&context);
       ReadAsBox(esds, FourCC("esds"), input, length);
+      WriteBack(esds);
       break;
     }
     case 5: {
       CH264SpecificBoxAtom avcC(&context);
       ReadAsBox(avcC, FourCC("avcC"), input, length);
+      WriteBack(avcC);
       break;
     }
     case 6: {
       CH264SpecificBoxAtom avcC(&context);
-      BuildAvcConfig(avcC, (data[0] & 8) ? FourCC("avc ") : FourCC("h264"), input, length);
+      if (BuildAvcConfig(avcC, (data[0] & 8) ? FourCC("avc ") : FourCC("h264"), input, length) >= 0) WriteBack(avcC);
       break;
     }
     default: {
