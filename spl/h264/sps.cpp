@@ -103,8 +103,8 @@ HeaderState H264HdrSeqParSet::ParseBody(BitstreamReader& r) {
                                       &constraint_set3_flag, &constraint_set4_flag, &constraint_set5_flag};
   for (uint8_t* flag : constraintFlags) *flag = static_cast<uint8_t>(r.GetBit());
   reserved_zero_2bits = static_cast<uint8_t>(r.GetBits(2));
+  // Decoders ignore reserved_zero_2bits, so a stream with them set is still accepted.
   if (r.Failed()) return ReaderState(r);
-  if (reserved_zero_2bits != 0) return HeaderState::kInvalid;
 
   level_idc = static_cast<uint8_t>(r.GetBits(8));
   seq_parameter_set_id = r.ReadUE();

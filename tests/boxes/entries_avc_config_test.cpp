@@ -167,14 +167,14 @@ TEST(AvcConfig, ZeroBytesBeforeAStartCodeAreNotPartOfTheSet) {
 
 TEST(AvcConfig, PspKeepsOnlyTheFirstThreeConstraintFlags) {
   Sps s;
-  s.constraints = 0xFC;  // constraint_set0..5 (the SPS reader refuses set reserved bits)
+  s.constraints = 0xE3;  // constraint_set0..2 and both reserved bits
   const Bytes nal = entriestest::SpsNal(s);
   for (uint32_t psp : {0u, 1u}) {
     entriestest::TestTree tree;
     tree.settings.bISForSonyPSP = psp;
     CH264SpecificBoxAtom box(&tree.context);
     ASSERT_EQ(0, BuildAvcConfig(box, FourCC("h264"), nal.data(), static_cast<uint32_t>(nal.size())));
-    EXPECT_EQ(psp ? 0xE0 : 0xFC, Payload(box)[2]);
+    EXPECT_EQ(psp ? 0xE0 : 0xE3, Payload(box)[2]);
   }
 }
 
