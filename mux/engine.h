@@ -17,18 +17,13 @@
 #include "boxes/tree_context.h"
 #include "mux/buffers_manager.h"
 #include "mux/engine_reorder_file.h"
+#include "mux/engine_status.h"
 #include "mux/engine_stream_record.h"
 #include "mux/engine_track_ids.h"
 #include "mux/mux_engine.h"
 #include "mux/recursive_lock.h"
 
 namespace mp4mux {
-
-// Status of a push whose buffer holds a complete chunk.
-constexpr int32_t kChunkReady = 10;
-// Status of a stream set up from a framing whose 8-byte header is to be dropped.
-constexpr int32_t kDropFramingHeader = 1;
-constexpr int32_t kStreamNotSupported = -27;
 
 // What finishing and the writer keep per track.
 struct TrackWriteState {
@@ -64,10 +59,10 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner {
   int32_t SetStreamSettings(mp4_stream_info* record) override;
   int32_t RemoveStream(uint32_t stream_id) override;
   int32_t DumpSamples(FILE* file) override;
-  int32_t SetRequiredMetadata(const uint8_t*, uint32_t) override { return kUnsupported; }
-  int32_t AddMetadataItem(const uint8_t*, uint32_t, uint32_t*) override { return kUnsupported; }
+  int32_t SetRequiredMetadata(const uint8_t*, uint32_t) override { return kEngineUnsupported; }
+  int32_t AddMetadataItem(const uint8_t*, uint32_t, uint32_t*) override { return kEngineUnsupported; }
   int32_t HasRequiredMetadata() override { return 0; }
-  int32_t SetAssetInformation(const uint8_t*, uint32_t) override { return kUnsupported; }
+  int32_t SetAssetInformation(const uint8_t*, uint32_t) override { return kEngineUnsupported; }
   TrackCounts GetTrackCounts() const override { return track_ids_.Counts(); }
 
   // The stream buffers, for diagnosis and tests; null before Init.
@@ -81,7 +76,6 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner {
   uint8_t GetHostStreamInfo() const override { return host_stream_info_ ? 1 : 0; }
 
  private:
-  static constexpr int32_t kUnsupported = -25;
   static bool IsSupportedOutput(const InternalSettings& settings);
 
   // Start of output (engine_start.cpp). Builds the working objects and the empty box tree of
@@ -91,14 +85,19 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner {
   // the output, or written over the bytes at the box's file offset.
   enum class BoxPlacement { kAppend, kOverwrite };
   int32_t WriteBox(mp4box::CMP4BaseAtom& box, BoxPlacement placement, bool header_only);
-  bool OutputStarted() const { return output_started_; }
   bool AllStreamsSetUp() const;
 
   // Set-up (engine_detection.cpp, engine_track_setup.cpp).
-  int32_t SetupByDetection(StreamRecord& record, const mp4_data_record& data);
+  int32_t SetupByDetection(StreamRecord& record, const mp4_data_record& data, uint32_t reserved_id);
   int32_t SetupFromRecord(StreamRecord& record);
   int32_t CheckCodecForMode(const mp4_stream_info& info) const;
-  int32_t SetupTrackForStream(StreamRecord& record);
+  // Creates the stream's buffer; its track is built at start of output (BuildTracks).
+  int32_t SetupTrackForStream(const StreamRecord& record);
+  int32_t BuildTracks();
+  int32_t BuildTrack(const StreamRecord& record);
+  // Keeps the record of a stream just set up; a stream set up after the start of output gets
+  // its track at once.
+  int32_t KeepSetUpStream(StreamRecord record);
   void ResetStreamState(uint32_t track_id);
 
   // Intake (engine_intake.cpp).
@@ -106,6 +105,10 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner {
                          uint32_t* skip);
   int32_t Flush();
   bool IsReadyToWrite() const;
+  // Every buffer holds a complete chunk, or has ended with nothing left: a stream that is
+  // done does not hold the others back (their samples would pile up to the end).
+  bool AllStreamsCanInterleave() const;
+  bool StreamEnded(uint32_t track_id) const;
   void UpdateHoldOnPush(uint32_t track_id);
   void UpdateHold(CMP4Buffer& buffer);
 
@@ -115,10 +118,10 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner {
   CMP4Buffer* GetNextBuffer(uint32_t index, bool final);
   bool GetNewChunkFlag(bool final) const;
   int32_t RunPass(bool final, bool* wrote);
-  int32_t WriteChunk(CMP4Buffer& buffer, uint32_t count, uint32_t bytes, bool new_chunk);
+  int32_t WriteChunk(CMP4Buffer& buffer, uint32_t count, bool new_chunk);
   int32_t PlaceSample(CMP4Buffer& buffer, TrackWriteState& track, uint64_t offset, int64_t start,
                       int64_t stop, bool sync, uint32_t picture_type, uint32_t size, bool new_chunk);
-  int32_t EmitChunk(std::unique_ptr<OutputRecord> record);
+  int32_t EmitSample(std::unique_ptr<uint8_t[]> data, uint32_t size);
   int32_t WriteLastChunks();
   uint64_t NextMediaOffset() const;
 
@@ -145,28 +148,28 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner {
 
   std::map<uint32_t, TrackWriteState> tracks_;  // by track ID
   std::map<uint32_t, bool> stream_ended_;       // by track ID: the stream's end was counted
-  std::map<uint32_t, StreamRecord> stream_records_;  // host-given records, by stream ID
+  std::map<uint32_t, StreamRecord> stream_records_;  // host-given records not set up yet, by ID
   std::map<uint32_t, StreamRecord> set_up_records_;  // records of the tracks, by track ID
   TrackIdAllocator track_ids_;
+  // Numbers reserved for streams not recognised yet, by the caller's stream reference (the
+  // one thing that tells such streams apart).
+  std::map<const uint32_t*, uint32_t> reserved_ids_;
 
   uint32_t announced_ = 0;
   uint32_t ended_count_ = 0;
   uint64_t pending_input_ = 0;
+  // Bytes a stream may hold unwritten before the host is asked to hold its reading.
   static constexpr uint64_t kBufferingThreshold = 16777216;
-  uint64_t buffering_threshold_ = kBufferingThreshold;
   bool host_paces_ = false;
   bool pushed_ = false;
   bool host_stream_info_ = false;
   bool output_started_ = false;
   bool finished_ = false;
   uint32_t leading_handler_ = mp4box::FourCC("vide");
-  uint32_t reference_audio_track_ = 0;
-  int64_t largest_composition_offset_ = 0;
-  int64_t smallest_composition_offset_ = INT64_MAX;
 
   // Media data layout, fixed at start of output.
   bool large_media_header_ = false;  // the 'mdat' header has a 64-bit size field
-  uint64_t media_start_ = 0;         // output position of the first media byte (plain output)
+  uint64_t media_start_ = 0;         // output position where the media bytes start
   uint64_t reordered_bytes_ = 0;     // media bytes in the reorder file
   uint64_t largest_chunk_offset_ = 0;
 };

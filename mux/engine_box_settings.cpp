@@ -2,70 +2,60 @@
 
 #include <cstring>
 
+#include "mux/engine_status.h"
+
 namespace mp4mux {
 namespace {
 
 constexpr int32_t kDefaultFramesPerChunk = 10;
 
-enum Format : int32_t { kFormatMp4 = 0, kFormat3gp = 1, kFormatMj2 = 2, kFormatCff = 3 };
-
 uint32_t Flag(int32_t value) { return value != 0 ? 1u : 0u; }
 
-// The stream compatibility's mode flag and the option values it forces.
+constexpr int8_t kKeep = -1;  // the option keeps the value of the settings
+
+// What a stream compatibility value sets: its mode flag (or compatibility profile) and the
+// option values it forces.
+struct CompatibilityRow {
+  int32_t compatibility;
+  uint32_t mp4_box_settings::*flag;  // null: the value becomes the compatibility profile
+  int8_t keep_au_delimiter, keep_ps, remove_sei, remove_filler, small_atoms;
+  bool atom_ordering_off;
+};
+
+constexpr CompatibilityRow kCompatibilityRows[] = {
+    {1, &mp4_box_settings::bISForSonyPSP, 1, 0, kKeep, 1, kKeep, true},
+    {2, &mp4_box_settings::bIsForiPod, 0, 0, kKeep, 1, kKeep, false},
+    {7, &mp4_box_settings::bIsForiPod, 0, 0, 0, 1, kKeep, false},
+    {3, &mp4_box_settings::bIsISMACompatibility, 0, 0, kKeep, kKeep, kKeep, true},
+    {5, &mp4_box_settings::bIsSonyPcm, 0, 0, kKeep, kKeep, 0, false},
+    {4, &mp4_box_settings::bIsQuickTimeFormat, 0, 0, 1, 1, kKeep, false},
+    {6, &mp4_box_settings::bIsFlashFormat, 0, 0, kKeep, kKeep, kKeep, false},
+    {8, nullptr, 0, 0, 1, 1, kKeep, false},
+    {10, nullptr, 0, 0, 1, 1, kKeep, false},
+};
+
+void Force(uint32_t& option, int8_t value) {
+  if (value != kKeep) option = static_cast<uint32_t>(value);
+}
+
 void ApplyCompatibility(int32_t compatibility, DerivedBoxSettings& out) {
   mp4_box_settings& b = out.box;
-  switch (compatibility) {
-    case 1:
-      b.bISForSonyPSP = 1;
-      b.bKeepAUDelimiter = 1;
-      b.bKeepPS = 0;
-      b.bRemoveFiller = 1;
-      out.atom_ordering_off = true;
-      break;
-    case 2:
-    case 7:
-      b.bIsForiPod = 1;
-      if (compatibility == 7) b.bRemoveSEI = 0;
-      b.bKeepAUDelimiter = 0;
-      b.bKeepPS = 0;
-      b.bRemoveFiller = 1;
-      break;
-    case 3:
-      b.bIsISMACompatibility = 1;
-      b.bKeepAUDelimiter = 0;
-      b.bKeepPS = 0;
-      out.atom_ordering_off = true;
-      break;
-    case 4:
-      b.bIsQuickTimeFormat = 1;
-      b.bRemoveSEI = 1;
-      b.bKeepAUDelimiter = 0;
-      b.bKeepPS = 0;
-      b.bRemoveFiller = 1;
-      break;
-    case 5:
-      b.bIsSonyPcm = 1;
-      b.bKeepAUDelimiter = 0;
-      b.bKeepPS = 0;
-      b.bSmallAtoms = 0;
-      break;
-    case 6:
-      b.bIsFlashFormat = 1;
-      b.bKeepAUDelimiter = 0;
-      b.bKeepPS = 0;
-      break;
-    case 8:
-    case 10:
+  for (const CompatibilityRow& row : kCompatibilityRows) {
+    if (row.compatibility != compatibility) continue;
+    if (row.flag) {
+      b.*row.flag = 1;
+    } else {
       b.compatibilityProfile = static_cast<uint32_t>(compatibility);
-      b.bRemoveSEI = 1;
-      b.bKeepAUDelimiter = 0;
-      b.bKeepPS = 0;
-      b.bRemoveFiller = 1;
-      break;
-    default:
-      b.bIsGenericMP4 = 1;
-      break;
+    }
+    Force(b.bKeepAUDelimiter, row.keep_au_delimiter);
+    Force(b.bKeepPS, row.keep_ps);
+    Force(b.bRemoveSEI, row.remove_sei);
+    Force(b.bRemoveFiller, row.remove_filler);
+    Force(b.bSmallAtoms, row.small_atoms);
+    out.atom_ordering_off = row.atom_ordering_off;
+    return;
   }
+  b.bIsGenericMP4 = 1;
 }
 
 void ApplyFormat(int32_t format, int32_t compatibility, mp4_box_settings& b) {

@@ -1,13 +1,12 @@
 #include "mux/engine_brands.h"
 
+#include "mux/engine_status.h"
+
 namespace mp4mux {
 namespace {
 
 using mp4box::FourCC;
 
-constexpr int32_t kFormatMp4 = 0;
-constexpr int32_t kFormat3gp = 1;
-constexpr int32_t kFormatCff = 3;
 constexpr uint32_t kPspMinorVersion = 0x012928C0u;
 
 struct Brands {

@@ -44,12 +44,12 @@ int32_t FillH264Record(const SPL_H264::H264StreamDescriptor& detector, StreamRec
 
 }  // namespace
 
-int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_record& data) {
+int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_record& data, uint32_t reserved_id) {
   SPL_H264::H264StreamDescriptor h264;
   if (h264.Detect(data.data, data.length, true)) {
     int32_t status = FillH264Record(h264, record);
     if (status >= 0) status = CheckCodecForMode(record.info());
-    if (status >= 0 && record.info().track_id == 0) status = track_ids_.Assign(record.info().handler, &record.info().track_id);
+    if (status >= 0 && record.info().track_id == 0) status = track_ids_.Assign(record.info().handler, &record.info().track_id, reserved_id);
     return status < 0 ? status : SetupTrackForStream(record);
   }
   if (pushed_) return kStreamNotSupported;

@@ -1,12 +1,9 @@
 // Finishing: once every stream has ended the buffers are flushed and written, durations and
 // timescales settled, and the movie box placed after the media data or, through the reorder
 // file, in front of it.
-#include <cmath>
-#include <ctime>
 #include <new>
 
 #include "mux/engine.h"
-#include "mux/engine_box_settings.h"
 #include "mux/engine_layout.h"
 
 namespace mp4mux {
@@ -14,8 +11,6 @@ namespace {
 
 using mp4box::FourCC;
 
-constexpr int32_t kNoMemory = -29;
-constexpr int32_t kUnknownStream = -25;
 constexpr uint32_t kDefaultMovieTimescale = 90000;
 
 }  // namespace
@@ -23,7 +18,7 @@ constexpr uint32_t kDefaultMovieTimescale = 90000;
 int32_t CMP4MuxerEngine::EndOfStream(uint32_t stream_id) {
   LockGuard guard(lock_);
   auto ended = stream_ended_.find(stream_id);
-  if (ended == stream_ended_.end()) return kUnknownStream;
+  if (ended == stream_ended_.end()) return kEngineUnsupported;  // a stream never set up
   if (ended->second) return 0;  // each stream ends once
   ended->second = true;
   ++ended_count_;
@@ -32,7 +27,7 @@ int32_t CMP4MuxerEngine::EndOfStream(uint32_t stream_id) {
   try {
     return Finish();
   } catch (const std::bad_alloc&) {
-    return kNoMemory;
+    return kEngineNoMemory;
   }
 }
 
@@ -62,13 +57,14 @@ int32_t CMP4MuxerEngine::Finish() {
 
 int32_t CMP4MuxerEngine::FinishTrack(CMP4Buffer& buffer) {
   const uint32_t track_id = buffer.GetTrackId();
+  const uint64_t bytes_received = buffer.GetHeldBytes() + buffer.GetBytesTaken();
   uint8_t constant_duration = 0, constant_size = 0;
   int32_t status = samples_->GetTrackFlags(track_id, &constant_duration, &constant_size);
-  if (status < 0) return buffer.GetHeldBytes() + buffer.GetBytesTaken() == 0 ? 0 : status;  // a track without samples
+  if (status < 0) return bytes_received == 0 ? 0 : status;  // a track without samples has no flags
   status = movie_->SetTrackSampleFlags(track_id, box_settings_.audioOffsetMs == 500 && constant_duration, constant_size);
   if (status < 0) return status;
   const double seconds = static_cast<double>(buffer.GetTotalDuration()) / 10000000.0;
-  status = movie_->SetTrackBitrate(track_id, seconds, buffer.GetHeldBytes() + buffer.GetBytesTaken(), buffer.GetMaxBitrate());
+  status = movie_->SetTrackBitrate(track_id, seconds, bytes_received, buffer.GetMaxBitrate());
   if (status < 0) return status;
 
   TrackWriteState& track = tracks_[track_id];
@@ -87,7 +83,7 @@ uint64_t CMP4MuxerEngine::LargestDecodeClock() const {
 
 int32_t CMP4MuxerEngine::SettleMovieTimescale() {
   mp4box::CMP4MovieHeaderAtom* header = movie_->GetMovieHeader();
-  if (!header) return kNoMemory;
+  if (!header) return kEngineNoMemory;
   const double seconds = static_cast<double>(LargestDecodeClock()) / 10000000.0;
   const MovieTimescale chosen = ChooseMovieTimescale(kDefaultMovieTimescale, header->GetVersion() == 1, seconds);
   header->SetTimescale(chosen.timescale);
@@ -129,7 +125,7 @@ int32_t CMP4MuxerEngine::PlaceMovieBeforeMedia() {
   status = WriteBox(*media_data_, BoxPlacement::kAppend, true);
   if (status < 0 || payload == 0) return status;
   std::unique_ptr<OutputRecord> record(new (std::nothrow) OutputRecord);
-  if (!record) return kNoMemory;
+  if (!record) return kEngineNoMemory;
   record->size = payload;
   record->from_reorder_file = true;
   owner_.PushOutputSample(record.release());

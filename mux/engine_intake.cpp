@@ -11,9 +11,6 @@ namespace {
 
 using mp4box::FourCC;
 
-constexpr int32_t kNoMemory = -29;
-constexpr int32_t kMissingArgument = -30;
-
 struct PushTimes {
   int64_t start = MP4MUX_NO_TIME;
   int64_t stop = MP4MUX_NO_TIME;
@@ -47,7 +44,7 @@ uint32_t KindOfHandler(uint32_t handler) {
 }  // namespace
 
 int32_t CMP4MuxerEngine::AddSample(uint32_t* stream_id, const mp4_data_record* data, uint32_t* kind) {
-  if (!stream_id) return kMissingArgument;
+  if (!stream_id) return kEngineMissingArgument;
   LockGuard guard(lock_);
   try {
     if (!data || !data->data) return Flush();
@@ -75,7 +72,7 @@ int32_t CMP4MuxerEngine::AddSample(uint32_t* stream_id, const mp4_data_record* d
     if (host_paces_) UpdateHoldOnPush(*stream_id);
     return 0;
   } catch (const std::bad_alloc&) {
-    return kNoMemory;
+    return kEngineNoMemory;
   }
 }
 
@@ -93,19 +90,34 @@ int32_t CMP4MuxerEngine::SetUpNewStream(uint32_t* stream_id, const mp4_data_reco
     record = std::move(given->second);
     stream_records_.erase(given);
   }
-  int32_t status = SetupByDetection(record, data);
+  // A stream without a number gets one on its first data, in the order the streams show up.
+  uint32_t reserved_id = 0;
+  if (record.info().track_id == 0) {
+    auto reserved = reserved_ids_.find(stream_id);
+    if (reserved == reserved_ids_.end()) reserved = reserved_ids_.emplace(stream_id, track_ids_.Reserve()).first;
+    reserved_id = reserved->second;
+  }
+  int32_t status = SetupByDetection(record, data, reserved_id);
   if (status == kStreamNotSettled) {
     if (*stream_id != 0) stream_records_.emplace(*stream_id, std::move(record));
     return status;
   }
+  reserved_ids_.erase(stream_id);
   if (kind) *kind = KindOfHandler(record.info().handler);
   if (status < 0) return status;
   if (status == kDropFramingHeader) *skip = 8;
   const uint32_t track_id = record.info().track_id;
-  ResetStreamState(track_id);
-  set_up_records_[track_id] = std::move(record);
+  status = KeepSetUpStream(std::move(record));
+  if (status < 0) return status;
   *stream_id = track_id;
   return 0;
+}
+
+int32_t CMP4MuxerEngine::KeepSetUpStream(StreamRecord record) {
+  const uint32_t track_id = record.info().track_id;
+  ResetStreamState(track_id);
+  StreamRecord& kept = set_up_records_[track_id] = std::move(record);
+  return output_started_ ? BuildTrack(kept) : 0;
 }
 
 void CMP4MuxerEngine::ResetStreamState(uint32_t track_id) {
@@ -114,19 +126,33 @@ void CMP4MuxerEngine::ResetStreamState(uint32_t track_id) {
 }
 
 bool CMP4MuxerEngine::IsReadyToWrite() const {
-  if (manager_->ReadyCount() == announced_ && announced_ != 0) return true;
+  if (manager_->GetBufferCount() == announced_ && AllStreamsCanInterleave()) return true;
   if (ended_count_ == 0 || manager_->GetBufferCount() != announced_) return false;
   for (uint32_t i = 0; i < manager_->GetBufferCount(); ++i) {
     CMP4Buffer* buffer = manager_->GetBufferAt(i);
-    auto ended = stream_ended_.find(buffer->GetTrackId());
-    if (!buffer->IsEnded() && (ended == stream_ended_.end() || !ended->second)) return false;
+    if (!buffer->IsEnded() && !StreamEnded(buffer->GetTrackId())) return false;
   }
   return true;
 }
 
+bool CMP4MuxerEngine::AllStreamsCanInterleave() const {
+  const uint32_t count = manager_->GetBufferCount();
+  uint32_t drained = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    CMP4Buffer* buffer = manager_->GetBufferAt(i);
+    if (buffer->IsEnded() && buffer->IsEmpty()) ++drained;
+  }
+  return manager_->ReadyCount() != 0 && manager_->ReadyCount() + drained == count;
+}
+
+bool CMP4MuxerEngine::StreamEnded(uint32_t track_id) const {
+  auto ended = stream_ended_.find(track_id);
+  return ended != stream_ended_.end() && ended->second;
+}
+
 void CMP4MuxerEngine::UpdateHoldOnPush(uint32_t track_id) {
   if (CMP4Buffer* buffer = manager_->GetBuffer(track_id)) {
-    owner_.SetHoldFlag(track_id, buffer->GetHeldBytes() > buffering_threshold_);
+    owner_.SetHoldFlag(track_id, buffer->GetHeldBytes() > kBufferingThreshold);
     return;
   }
   if (manager_->ReadyCount() != 1 || announced_ < 2) return;
@@ -134,7 +160,7 @@ void CMP4MuxerEngine::UpdateHoldOnPush(uint32_t track_id) {
     CMP4Buffer* buffer = manager_->GetBufferAt(i);
     uint32_t count = 0, bytes = 0;
     buffer->GetQueuedInfo(&count, &bytes);
-    if (bytes > buffering_threshold_ / 3) owner_.SetHoldFlag(buffer->GetTrackId(), true);
+    if (bytes > kBufferingThreshold / 3) owner_.SetHoldFlag(buffer->GetTrackId(), true);
   }
 }
 
@@ -142,17 +168,17 @@ void CMP4MuxerEngine::UpdateHold(CMP4Buffer& buffer) {
   if (!host_paces_ || !owner_.HoldFlag(buffer.GetTrackId())) return;
   uint32_t count = 0, bytes = 0;
   buffer.GetQueuedInfo(&count, &bytes);
-  if (bytes <= buffering_threshold_) owner_.SetHoldFlag(buffer.GetTrackId(), false);
+  if (bytes <= kBufferingThreshold) owner_.SetHoldFlag(buffer.GetTrackId(), false);
 }
 
 void CMP4MuxerEngine::InputConsumed(uint64_t bytes) {
   LockGuard guard(lock_);
   pending_input_ = bytes < pending_input_ ? pending_input_ - bytes : 0;
-  if (pending_input_ < buffering_threshold_) owner_.SetState(kMuxInputWanted);
+  if (pending_input_ < kBufferingThreshold) owner_.SetState(kMuxInputWanted);
 }
 
 int32_t CMP4MuxerEngine::SetStreamSettings(mp4_stream_info* record) {
-  if (!record) return kMissingArgument;
+  if (!record) return kEngineMissingArgument;
   LockGuard guard(lock_);
   try {
     StreamRecord kept;
@@ -164,12 +190,12 @@ int32_t CMP4MuxerEngine::SetStreamSettings(mp4_stream_info* record) {
     stream_records_[kept.info().track_id] = std::move(kept);
     return 0;
   } catch (const std::bad_alloc&) {
-    return kNoMemory;
+    return kEngineNoMemory;
   }
 }
 
 int32_t CMP4MuxerEngine::AddStreamInfo(const mp4_stream_info& given, uint32_t* stream_id) {
-  if (!stream_id) return kMissingArgument;
+  if (!stream_id) return kEngineMissingArgument;
   LockGuard guard(lock_);
   try {
     host_stream_info_ = true;
@@ -178,12 +204,12 @@ int32_t CMP4MuxerEngine::AddStreamInfo(const mp4_stream_info& given, uint32_t* s
     if (status >= 0) status = SetupFromRecord(record);
     if (status < 0) return status;
     const uint32_t track_id = record.info().track_id;
-    ResetStreamState(track_id);
-    set_up_records_[track_id] = std::move(record);
+    status = KeepSetUpStream(std::move(record));
+    if (status < 0) return status;
     *stream_id = track_id;
     return 0;
   } catch (const std::bad_alloc&) {
-    return kNoMemory;
+    return kEngineNoMemory;
   }
 }
 

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "boxes/sample_table_atoms.h"
+#include "mux/engine_status.h"
 
 namespace mp4mux {
 
 // Status of media data that does not fit the 32-bit box size the format requires.
-constexpr int32_t kMediaTooLarge = -28;
+constexpr int32_t kMediaTooLarge = kEngineInvalid;
 
 struct MovieTimescale {
   uint32_t timescale;

@@ -62,7 +62,9 @@ CReorderFile* CReorderFile::Create(const uint16_t* directory) {
   if (directory && !utf8) return nullptr;
   std::unique_ptr<TempFile> file(TempFile::Create(utf8.get()));
   if (!file) return nullptr;
-  return new (std::nothrow) CReorderFile(file.release());
+  CReorderFile* reorder = new (std::nothrow) CReorderFile(file.get());
+  if (reorder) file.release();
+  return reorder;
 }
 
 int32_t CReorderFile::Append(const uint8_t* data, uint64_t size) {

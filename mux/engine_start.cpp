@@ -12,10 +12,6 @@
 namespace mp4mux {
 namespace {
 
-constexpr int32_t kInvalidRequest = -28;
-constexpr int32_t kNoMemory = -29;
-constexpr int32_t kFormat3gp = 1;
-
 // The modes whose files carry the media data box with a 32-bit size field.
 bool UsesSmallMediaHeader(const mp4_box_settings& s, int32_t format) {
   return format == kFormat3gp || s.bISForSonyPSP || s.bIsForiPod || s.bSmallAtoms;
@@ -42,7 +38,7 @@ bool CMP4MuxerEngine::IsSupportedOutput(const InternalSettings& s) {
 
 int32_t CMP4MuxerEngine::Init() {
   LockGuard guard(lock_);
-  if (!IsSupportedOutput(owner_.Settings())) return kUnsupported;
+  if (!IsSupportedOutput(owner_.Settings())) return kEngineUnsupported;
   const int32_t status = ResetForNextFile();
   DumpBoxSettings(box_settings_, owner_.Callbacks().inf_printf);
   return status;
@@ -59,15 +55,12 @@ int32_t CMP4MuxerEngine::ResetForNextFile() {
   stream_records_.clear();
   set_up_records_.clear();
   track_ids_.Reset();
+  reserved_ids_.clear();
   ended_count_ = 0;
   pending_input_ = 0;
-  buffering_threshold_ = kBufferingThreshold;
   host_stream_info_ = false;
   output_started_ = false;
   leading_handler_ = mp4box::FourCC("vide");
-  reference_audio_track_ = 0;
-  largest_composition_offset_ = 0;
-  smallest_composition_offset_ = INT64_MAX;
   large_media_header_ = false;
   media_start_ = 0;
   reordered_bytes_ = 0;
@@ -87,7 +80,7 @@ int32_t CMP4MuxerEngine::ResetForNextFile() {
   media_data_ = Make<mp4box::CMP4MediaDataAtom>(&tree_context_);
   file_type_ = Make<mp4box::CMP4FileTypeAtom>(&tree_context_);
   if (!samples_ || !box_stream_ || !manager_ || !entry_builder_ || !movie_ || !media_data_ || !file_type_) {
-    return kNoMemory;
+    return kEngineNoMemory;
   }
   return movie_->Init();
 }
@@ -96,7 +89,7 @@ int32_t CMP4MuxerEngine::WriteBox(mp4box::CMP4BaseAtom& box, BoxPlacement placem
   // Records at file offset 0 append, so a box can be written over only behind the start.
   const bool overwrite = placement == BoxPlacement::kOverwrite;
   const uint64_t file_offset = overwrite ? box.GetFileOffset() : 0;
-  if (overwrite && file_offset == 0) return kInvalidRequest;
+  if (overwrite && file_offset == 0) return kEngineInvalid;
   box_stream_->Reset();
   int32_t status = box.CalculateSize();
   if (status < 0) return status;
@@ -109,9 +102,9 @@ int32_t CMP4MuxerEngine::WriteBox(mp4box::CMP4BaseAtom& box, BoxPlacement placem
 
   std::unique_ptr<OutputRecord> record = Make<OutputRecord>();
   const uint64_t written = box_stream_->GetWrittenLength();
-  if (!record) return kNoMemory;
+  if (!record) return kEngineNoMemory;
   record->data.reset(new (std::nothrow) uint8_t[written]);
-  if (!record->data) return kNoMemory;
+  if (!record->data) return kEngineNoMemory;
   std::memcpy(record->data.get(), box_stream_->GetBuffer(), written);
   record->size = written;
   record->file_offset = file_offset;
@@ -128,8 +121,10 @@ int32_t CMP4MuxerEngine::StartOutput() {
   LockGuard guard(lock_);
   if (output_started_) return 0;
   const InternalSettings& settings = owner_.Settings();
-  int32_t status = SetBrands(*file_type_, box_settings_, settings.format_type, announced_,
-                             owner_.Callbacks().err_printf);
+  int32_t status = BuildTracks();
+  if (status >= 0) {
+    status = SetBrands(*file_type_, box_settings_, settings.format_type, announced_, owner_.Callbacks().err_printf);
+  }
   if (status >= 0) status = WriteBox(*file_type_, BoxPlacement::kAppend, false);
   if (status < 0) return status;
   output_started_ = true;

@@ -1,12 +1,12 @@
 #include "mux/engine_stream_record.h"
 
+#include "mux/engine_status.h"
+
 #include <cstring>
 #include <new>
 
 namespace mp4mux {
 namespace {
-
-constexpr int32_t kNoMemory = -29;
 
 // A copy of a NUL-terminated text; false when memory runs out.
 bool CopyText(const char* text, std::unique_ptr<char[]>& out) {
@@ -26,7 +26,7 @@ StreamRecord::StreamRecord() { std::memset(&info_, 0, sizeof info_); }
 int32_t StreamRecord::Assign(const mp4_stream_info& source) {
   std::unique_ptr<char[]> name;
   std::unique_ptr<char[]> text;
-  if (!CopyText(source.name, name) || !CopyText(source.text, text)) return kNoMemory;
+  if (!CopyText(source.name, name) || !CopyText(source.text, text)) return kEngineNoMemory;
   info_ = source;
   name_ = std::move(name);
   text_ = std::move(text);
@@ -43,7 +43,7 @@ int32_t StreamRecord::SetConfiguration(const uint8_t* data, uint32_t size) {
   std::unique_ptr<uint8_t[]> copy;
   if (data && size != 0) {
     copy.reset(new (std::nothrow) uint8_t[size]);
-    if (!copy) return kNoMemory;
+    if (!copy) return kEngineNoMemory;
     std::memcpy(copy.get(), data, size);
   }
   configuration_ = std::move(copy);

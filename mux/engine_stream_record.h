@@ -24,6 +24,10 @@ class StreamRecord {
   // Records a configuration kind code without bytes.
   void SetConfigurationKind(uint32_t kind);
 
+  // The host described the stream: its picture size is applied to the track as given.
+  void MarkHostDescribed() { host_described_ = true; }
+  bool host_described() const { return host_described_; }
+
   mp4_stream_info& info() { return info_; }
   const mp4_stream_info& info() const { return info_; }
 
@@ -32,6 +36,7 @@ class StreamRecord {
   std::unique_ptr<char[]> name_;
   std::unique_ptr<char[]> text_;
   std::unique_ptr<uint8_t[]> configuration_;
+  bool host_described_ = false;
 };
 
 }  // namespace mp4mux

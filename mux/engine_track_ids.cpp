@@ -15,11 +15,15 @@ Kind KindOf(uint32_t handler) {
   return Kind::kOther;
 }
 
-uint32_t Sum(const TrackCounts& c) { return uint32_t{c.video} + c.audio + c.other; }
-
 }  // namespace
 
-int32_t TrackIdAllocator::Assign(uint32_t handler, uint32_t* track_id) {
+bool TrackIdAllocator::Generic() const {
+  return !settings_.bIsISMACompatibility && !settings_.bISForSonyPSP && !settings_.bIsSonyPcm;
+}
+
+uint32_t TrackIdAllocator::Reserve() { return Generic() ? ++last_generic_ : 0; }
+
+int32_t TrackIdAllocator::Assign(uint32_t handler, uint32_t* track_id, uint32_t reserved) {
   const Kind kind = KindOf(handler);
   if (settings_.bIsISMACompatibility) {
     if (kind == Kind::kVideo) *track_id = next_isma_video_++;
@@ -41,7 +45,7 @@ int32_t TrackIdAllocator::Assign(uint32_t handler, uint32_t* track_id) {
   } else {
     uint8_t& count = kind == Kind::kVideo ? counts_.video : kind == Kind::kAudio ? counts_.audio : counts_.other;
     ++count;
-    *track_id = Sum(counts_);
+    *track_id = reserved != 0 ? reserved : ++last_generic_;
   }
   ++counts_.total;
   return 0;
@@ -49,6 +53,7 @@ int32_t TrackIdAllocator::Assign(uint32_t handler, uint32_t* track_id) {
 
 void TrackIdAllocator::Reset() {
   counts_ = TrackCounts();
+  last_generic_ = 0;
   next_isma_video_ = kFirstIsmaVideo;
   next_isma_audio_ = kFirstIsmaAudio;
 }

@@ -10,7 +10,6 @@ namespace {
 
 using mp4box::FourCC;
 
-constexpr int32_t kUnsupportedCombination = -25;
 
 bool IsOneOf(uint32_t code, std::initializer_list<const char*> names) {
   for (const char* name : names) {
@@ -44,17 +43,28 @@ int32_t CMP4MuxerEngine::CheckCodecForMode(const mp4_stream_info& info) const {
   return kStreamNotSupported;
 }
 
-int32_t CMP4MuxerEngine::SetupTrackForStream(StreamRecord& record) {
+int32_t CMP4MuxerEngine::SetupTrackForStream(const StreamRecord& record) {
   const mp4_stream_info& info = record.info();
   int32_t status = manager_->RegisterStream(info, FrameDuration(info.frame_period));
   if (status < 0) return status;
   const bool mode_without_iods = box_settings_.bISForSonyPSP || box_settings_.bIsSonyPcm ||
                                  box_settings_.bIsQuickTimeFormat || box_settings_.bIsMJ2Format ||
                                  box_settings_.bIsFlashFormat;
-  if (!mode_without_iods && !box_settings_.fragmented && !movie_->GetObjectDescriptor()) {
-    status = movie_->AddObjectDescriptor();
+  if (mode_without_iods || box_settings_.fragmented || movie_->GetObjectDescriptor()) return 0;
+  return movie_->AddObjectDescriptor();
+}
+
+int32_t CMP4MuxerEngine::BuildTracks() {
+  // In track order, whatever order the streams were recognised in.
+  for (const auto& entry : set_up_records_) {
+    const int32_t status = BuildTrack(entry.second);
     if (status < 0) return status;
   }
+  return 0;
+}
+
+int32_t CMP4MuxerEngine::BuildTrack(const StreamRecord& record) {
+  const mp4_stream_info& info = record.info();
   mp4box::MP4TrackSetup setup;
   setup.trackId = info.track_id;
   setup.handlerType = info.handler;
@@ -66,23 +76,24 @@ int32_t CMP4MuxerEngine::SetupTrackForStream(StreamRecord& record) {
   setup.configuration = static_cast<const uint8_t*>(info.configuration);
   setup.configurationLength = info.configuration_size;
   setup.streamRecord = &info;
-  return movie_->SetupTrack(setup);
+  int32_t status = movie_->SetupTrack(setup);
+  if (status >= 0 && record.host_described() && info.width != 0 && info.height != 0) {
+    status = movie_->SetTrackDimensions(info.track_id, info.width, info.height);
+  }
+  return status;
 }
 
 int32_t CMP4MuxerEngine::SetupFromRecord(StreamRecord& record) {
   mp4_stream_info& info = record.info();
   int32_t status = CheckCodecForMode(info);
   if (status < 0) return status;
-  if (info.handler != FourCC("vide") || !IsOneOf(info.codec, {"avc ", "h264"})) return kUnsupportedCombination;
+  if (info.handler != FourCC("vide") || !IsOneOf(info.codec, {"avc ", "h264"})) return kEngineUnsupported;
   if (info.track_id == 0) {
     status = track_ids_.Assign(info.handler, &info.track_id);
     if (status < 0) return status;
   }
-  status = SetupTrackForStream(record);
-  if (status >= 0 && info.width != 0 && info.height != 0) {
-    status = movie_->SetTrackDimensions(info.track_id, info.width, info.height);
-  }
-  return status;
+  record.MarkHostDescribed();
+  return SetupTrackForStream(record);
 }
 
 }  // namespace mp4mux

@@ -1,7 +1,6 @@
-// The interleaved writer of plain output: ready chunks of the stream buffers are copied into
-// one output record each (or into the reorder file), and every sample is recorded in the
-// samples table and in its track's sample tables.
-#include <cstring>
+// The interleaved writer of plain output: the ready chunks of the stream buffers go out as
+// output records (or into the reorder file), and every sample is recorded in the samples
+// table and in its track's sample tables.
 #include <new>
 
 #include "mux/engine.h"
@@ -11,8 +10,6 @@ namespace {
 
 using mp4box::FourCC;
 
-constexpr int32_t kNoMemory = -29;
-constexpr int32_t kNothingWritable = -28;
 constexpr double kSeconds = 10000000.0;
 
 bool IsPcmCodec(uint32_t codec) {
@@ -50,7 +47,7 @@ bool CMP4MuxerEngine::HasDataToWrite(bool final) const {
     }
     return false;
   }
-  if (manager_->GetBufferCount() != 0 && manager_->ReadyCount() == manager_->GetBufferCount()) return true;
+  if (AllStreamsCanInterleave()) return true;
   if (ended_count_ == 0) return false;
   for (const auto& [track_id, ended] : stream_ended_) {
     CMP4Buffer* buffer = manager_->GetBuffer(track_id);
@@ -72,7 +69,7 @@ CMP4Buffer* CMP4MuxerEngine::GetNextBuffer(uint32_t index, bool final) {
   if (CMP4Buffer* lead = manager_->FirstReadyByHandler(leading_handler_)) return lead;
   if (ended_count_ == 0) return nullptr;
   CMP4Buffer* lead = manager_->FindBufferByHandler(leading_handler_);
-  if (!lead || lead->IsEnded() || !stream_ended_[lead->GetTrackId()]) return nullptr;
+  if (!lead || lead->IsEnded() || !StreamEnded(lead->GetTrackId())) return nullptr;
   if (!lead->IsReady() && !lead->MayTakeEarly()) return nullptr;
   return manager_->NextReady();
 }
@@ -107,11 +104,12 @@ int32_t CMP4MuxerEngine::RunPass(bool final, bool* wrote) {
     if (!buffer) continue;
     const bool new_chunk = GetNewChunkFlag(final);
     uint32_t count = 0, bytes = 0;
-    int32_t status = buffer->GetChunkInfo(&count, &bytes, 0);
+    int32_t status = buffer->GetChunkInfo(&count, &bytes, 0);  // the bytes are counted per sample
     if (status < 0) return status;
-    if (!final && buffer->IsEnded()) break;
+    // An ended stream's last chunks wait for the final pass; the others go on meanwhile.
+    if (!final && buffer->IsEnded()) continue;
     if (count == 0) continue;
-    status = WriteChunk(*buffer, count, bytes, new_chunk);
+    status = WriteChunk(*buffer, count, new_chunk);
     if (status < 0) return status;
     *wrote = true;
   }
@@ -124,22 +122,17 @@ int32_t CMP4MuxerEngine::WriteLastChunks() {
     uint32_t count = 0, bytes = 0;
     buffer->GetQueuedInfo(&count, &bytes);
     if (count == 0) continue;
-    const int32_t status = WriteChunk(*buffer, count, bytes, true);
+    const int32_t status = WriteChunk(*buffer, count, true);
     if (status < 0) return status;
   }
   manager_->RefreshReadySet();
-  return HasDataToWrite(true) ? kNothingWritable : 0;
+  return HasDataToWrite(true) ? kEngineInvalid : 0;
 }
 
-int32_t CMP4MuxerEngine::WriteChunk(CMP4Buffer& buffer, uint32_t count, uint32_t bytes, bool new_chunk) {
-  std::unique_ptr<OutputRecord> record(new (std::nothrow) OutputRecord);
-  if (!record) return kNoMemory;
-  if (bytes != 0) {
-    record->data.reset(new (std::nothrow) uint8_t[bytes]);
-    if (!record->data) return kNoMemory;
-  }
+// The samples of a chunk go out one after the other, each record taking over its sample's
+// block: the bytes are never copied again, and a chunk is never held twice in memory.
+int32_t CMP4MuxerEngine::WriteChunk(CMP4Buffer& buffer, uint32_t count, bool new_chunk) {
   TrackWriteState& track = tracks_[buffer.GetTrackId()];
-  const uint64_t chunk_offset = NextMediaOffset();
   bool first = true;
   for (uint32_t k = 0; k < count; ++k) {
     uint8_t* data = nullptr;
@@ -148,23 +141,23 @@ int32_t CMP4MuxerEngine::WriteChunk(CMP4Buffer& buffer, uint32_t count, uint32_t
     uint8_t sync = 0;
     uint32_t picture_type = 0;
     buffer.TakeSample(&data, &size, &start, &stop, &sync, &picture_type);
-    // A record carries exactly the bytes it was sized for.
-    if ((size != 0 && !data) || size > bytes - record->size) return kNoMemory;
-    if (size != 0) {
-      const int32_t status = PlaceSample(buffer, track, chunk_offset + record->size, start, stop, sync != 0,
-                                         picture_type, size, first && new_chunk);
-      if (status < 0) return status;
-      std::memcpy(record->data.get() + record->size, data, size);
-      record->size += size;
-      first = false;
+    if (size != 0 && !data) return kEngineNoMemory;
+    if (size == 0) {
+      buffer.ReleaseSample(true);
+      continue;
     }
-    buffer.ReleaseSample(true);
+    const uint64_t offset = NextMediaOffset();
+    int32_t status = PlaceSample(buffer, track, offset, start, stop, sync != 0, picture_type, size, first && new_chunk);
+    if (status < 0) return status;
+    if (first && offset > largest_chunk_offset_) largest_chunk_offset_ = offset;
+    first = false;
+    buffer.ReleaseSample(false);
+    status = EmitSample(std::unique_ptr<uint8_t[]>(data), size);
+    if (status < 0) return status;
   }
   buffer.FinishChunk();
   UpdateHold(buffer);
-  if (record->size == 0) return 0;
-  if (chunk_offset > largest_chunk_offset_) largest_chunk_offset_ = chunk_offset;
-  return EmitChunk(std::move(record));
+  return 0;
 }
 
 int32_t CMP4MuxerEngine::PlaceSample(CMP4Buffer& buffer, TrackWriteState& track, uint64_t offset, int64_t start,
@@ -185,10 +178,7 @@ int32_t CMP4MuxerEngine::PlaceSample(CMP4Buffer& buffer, TrackWriteState& track,
     if (__builtin_sub_overflow(start, static_cast<int64_t>(track.decode_clock), &difference)) {
       difference = start < 0 ? INT64_MIN : INT64_MAX;
     }
-    const int32_t composition = BoundedOffset(difference);
-    if (composition > largest_composition_offset_) largest_composition_offset_ = composition;
-    if (composition < smallest_composition_offset_) smallest_composition_offset_ = composition;
-    track.composition_runs.push_back({static_cast<uint32_t>(duration), composition, 0});
+    track.composition_runs.push_back({static_cast<uint32_t>(duration), BoundedOffset(difference), 0});
   }
   track.decode_clock += static_cast<uint64_t>(duration);
   if (video && (sync || track.sync_offset == 0)) track.sync_offset = offset;
@@ -210,21 +200,23 @@ int32_t CMP4MuxerEngine::PlaceSample(CMP4Buffer& buffer, TrackWriteState& track,
   const uint32_t pcm_frame = IsPcmCodec(buffer.GetCodec()) ? PcmFrameSize(buffer.GetRecord()) : mp4box::kNotPcm;
   status = movie_->AddSample(placed.trackId, samples_->GetSampleCount(placed.trackId), offset, sync_offset, size,
                              placed.duration, new_chunk, picture_type, pcm_frame);
-  if (status < 0) return status;
-  if (handler == FourCC("soun") && reference_audio_track_ == 0) reference_audio_track_ = placed.trackId;
-  return 0;
+  return status < 0 ? status : 0;
 }
 
-int32_t CMP4MuxerEngine::EmitChunk(std::unique_ptr<OutputRecord> record) {
-  if (owner_.Settings().atom_ordering != 1) {
-    owner_.PushOutputSample(record.release());
+int32_t CMP4MuxerEngine::EmitSample(std::unique_ptr<uint8_t[]> data, uint32_t size) {
+  if (owner_.Settings().atom_ordering == 1) {
+    if (!reorder_file_) return kReorderFileFailure;
+    const int32_t status = reorder_file_->Append(data.get(), size);
+    if (status < 0) return status;
+    reordered_bytes_ += size;
+    InputConsumed(size);
     return 0;
   }
-  if (!reorder_file_) return kReorderFileFailure;
-  const int32_t status = reorder_file_->Append(record->data.get(), record->size);
-  if (status < 0) return status;
-  reordered_bytes_ += record->size;
-  InputConsumed(record->size);
+  std::unique_ptr<OutputRecord> record(new (std::nothrow) OutputRecord);
+  if (!record) return kEngineNoMemory;
+  record->data = std::move(data);
+  record->size = size;
+  owner_.PushOutputSample(record.release());
   return 0;
 }
 

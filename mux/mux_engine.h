@@ -95,7 +95,4 @@ struct MuxEngineFactory {
   void* context;
 };
 
-// The library's engine.
-IMuxEngine* CreateMuxEngine(IMuxEngineOwner& owner, void* context);
-
 }  // namespace mp4mux

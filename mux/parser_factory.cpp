@@ -6,6 +6,7 @@
 #include "boxes/box_status.h"
 #include "mux/buffers_manager.h"
 #include "mux/stream_buffer.h"
+#include "parsers/aac_parser.h"
 #include "parsers/h264_parser.h"
 
 namespace {
@@ -18,6 +19,12 @@ CMP4StreamParserBase* CreateH264(CMP4Buffer& owner, const mp4_stream_info& recor
                    : new (std::nothrow) CMP4StreamParserH264(&owner);
 }
 
+// The record's variant is the parser's input mode; its rate times raw access units.
+CMP4StreamParserBase* CreateAac(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager&) {
+  const uint32_t rate = record.rate >= 1.0 && record.rate < 4294967295.0 ? static_cast<uint32_t>(record.rate + 0.5) : 0;
+  return new (std::nothrow) CMP4StreamParserAAC(&owner, record.variant, rate);
+}
+
 struct FactoryRow {
   uint32_t codec;
   CMP4StreamParserBase* (*create)(CMP4Buffer&, const mp4_stream_info&, CMP4BuffersManager&);
@@ -27,6 +34,7 @@ struct FactoryRow {
 constexpr FactoryRow kParsers[] = {
     {FourCC("h264"), CreateH264},
     {FourCC("avc "), CreateH264},
+    {FourCC("aac "), CreateAac},
 };
 
 }  // namespace
@@ -40,8 +48,14 @@ int32_t CreateStreamParser(CMP4Buffer& buffer, const mp4_stream_info& record, CM
   buffer.SetChunkMode(kChunkByDuration);
   for (const FactoryRow& row : kParsers) {
     if (row.codec != record.codec) continue;
-    CMP4StreamParserBase* parser = row.create(buffer, record, manager);
-    if (!parser) return -25;
+    // A parser's constructor may allocate with containers; their exceptions end here.
+    CMP4StreamParserBase* parser = nullptr;
+    try {
+      parser = row.create(buffer, record, manager);
+    } catch (...) {
+      return -29;
+    }
+    if (!parser) return -29;
     buffer.AttachParser(parser);
     return 0;
   }

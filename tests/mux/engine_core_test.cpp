@@ -271,6 +271,24 @@ TEST(EngineFinish, EndOfStreamCountsEachStreamOnce) {
   EXPECT_EQ(rig.engine.EndOfStream(77), -25) << "a stream never set up";
 }
 
+TEST(EngineWriter, AnEndedStreamDoesNotHoldTheOthersBack) {
+  Rig rig;
+  ASSERT_EQ(rig.engine.Init(), 0);
+  rig.engine.SetAnnouncedStreams(2);
+  const std::string longer = Fixture("h264_bframes.264");
+  uint32_t a = 0, b = 0;
+  ASSERT_EQ(Push(rig.engine, &a, Fixture("h264_nobframes.264")), 0);
+  ASSERT_EQ(Push(rig.engine, &b, longer.substr(0, 20000)), 0);
+  ASSERT_EQ(rig.engine.EndOfStream(a), 0);
+  // The second stream's chunks go on out as they fill.
+  for (size_t at = 20000; at < longer.size(); at += 20000) {
+    ASSERT_EQ(Push(rig.engine, &b, longer.substr(at, 20000)), 0);
+  }
+  EXPECT_GT(rig.owner.file.size(), longer.size() / 2) << "most of it was written before its end";
+  ASSERT_EQ(rig.engine.EndOfStream(b), 0);
+  EXPECT_TRUE(rig.engine.IsFinishing());
+}
+
 TEST(EngineFinish, StreamCutShortFinishes) {
   Rig rig;
   const std::string stream = Fixture("h264_nobframes.264");

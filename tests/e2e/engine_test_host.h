@@ -1,0 +1,110 @@
+// A host for end-to-end engine tests: muxes fixture files through the exported functions with
+// the library's engine, with a chosen preset, atom ordering and data_ctr sizes, and reads
+// back the box layout of the file it wrote (engine_box_walk.h).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mp4mux.h"
+#include "mux/engine.h"
+#include "mux/mux_handle.h"
+#include "e2e/engine_box_walk.h"
+
+namespace enginetest {
+
+struct MuxOptions {
+  int32_t preset = 0;
+  bool moov_first = false;
+  // Sizes data_ctr asks for, used in turn; empty: no data_ctr.
+  std::vector<uint32_t> data_ctr;
+  // The n-th yield (from 1) asks to abort; 0 never.
+  int abort_at_yield = 0;
+  std::string temp_dir;  // directory of the reorder file; empty: TMPDIR
+  // mp4MuxDone is called with abort 0 even after a failed run.
+  bool done_without_abort = false;
+};
+
+struct MuxResult {
+  int32_t run = -1;   // mp4Mux
+  int32_t done = -1;  // mp4MuxDone
+  int yields = 0;
+  std::vector<std::string> errors;
+};
+
+// Per-thread state of the host functions.
+struct HostState {
+  const MuxOptions* options = nullptr;
+  size_t next_size = 0;
+  int yields = 0;
+  std::vector<std::string>* errors = nullptr;
+};
+
+inline HostState& State() {
+  thread_local HostState state;
+  return state;
+}
+
+inline void ErrPrintf(const char* format, ...) {
+  char text[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (State().errors) State().errors->push_back(text);
+}
+
+inline int32_t Yield() {
+  HostState& s = State();
+  ++s.yields;
+  return s.options->abort_at_yield != 0 && s.yields >= s.options->abort_at_yield ? 1 : 0;
+}
+
+inline uint32_t DataCounter(bufstream_tt*, uint32_t) {
+  HostState& s = State();
+  const std::vector<uint32_t>& sizes = s.options->data_ctr;
+  const uint32_t n = sizes[s.next_size % sizes.size()];
+  ++s.next_size;
+  return n;
+}
+
+inline void* Resource(const char* name) {
+  const std::string n = name;
+  if (n == "err_printf") return reinterpret_cast<void*>(ErrPrintf);
+  if (n == "yield") return reinterpret_cast<void*>(Yield);
+  if (n == "data_ctr" && !State().options->data_ctr.empty()) return reinterpret_cast<void*>(DataCounter);
+  return nullptr;
+}
+
+// Muxes `inputs` into `output` with the library's engine.
+inline MuxResult MuxFiles(const std::vector<std::string>& inputs, const std::string& output,
+                          const MuxOptions& options = MuxOptions()) {
+  MuxResult result;
+  HostState& state = State();
+  state = HostState();
+  state.options = &options;
+  state.errors = &result.errors;
+  mp4_m_settings settings;
+  mp4MuxDefaults(&settings, options.preset);
+  settings.atom_ordering = options.moov_first ? 1 : 0;
+  if (!options.temp_dir.empty()) settings.output_path = options.temp_dir.c_str();
+  MuxHandle* h = mp4mux::NewHandle(Resource, &settings, {mp4mux::CreateEngine, nullptr});
+  if (!h) return result;
+  bool ok = true;
+  for (const std::string& input : inputs) ok = ok && mp4MuxAddFile(h, nullptr, input.c_str()) == 0;
+  ok = ok && mp4MuxInitFile(h, 0, output.c_str()) == 0;
+  if (ok) result.run = mp4Mux(h);
+  result.done = mp4MuxDone(h, result.run == 0 || options.done_without_abort ? 0 : 1);
+  mp4MuxFree(h);
+  result.yields = state.yields;
+  state = HostState();
+  return result;
+}
+
+}  // namespace enginetest
