@@ -129,8 +129,10 @@ int32_t CMovieFragmentRandomAccessAtom::CreateChild(uint32_t type, const ChildSo
 
 int32_t CMovieFragmentRandomAccessAtom::CalculateSize() {
   int32_t status = CMP4ContainerAtom::CalculateSize();
-  // A container keeps a 32-bit size, so the size fits the 'mfro' field.
-  if (status >= 0 && offset_ != nullptr) offset_->SetMfraSize(static_cast<uint32_t>(size_));
+  if (status < 0) return status;
+  // The 'mfro' field holds 32 bits, even when the box was read with a 64-bit size.
+  if (size_ > kMax32) return kInvalid;
+  if (offset_ != nullptr) offset_->SetMfraSize(static_cast<uint32_t>(size_));
   return status;
 }
 

@@ -43,16 +43,20 @@ constexpr uint32_t FragmentSampleFlags(uint32_t handlerType, bool sync) {
 // Picture classes the parsers report; any other value (65535 when none) is unknown.
 constexpr uint32_t kPictureIntra = 1;
 constexpr uint32_t kPicturePredicted = 2;
+constexpr uint32_t kPictureBiPredicted = 3;
 
-// The 'sdtp' byte of a fragment sample: intra pictures depend on nothing and are depended on
-// (0x24), predicted ones depend on others and are depended on (0x14); any other picture is left
-// unknown (0), since a bi-predicted picture may be a reference. Non-video samples depend on
-// nothing and nothing depends on them (0x28).
+// The 'sdtp' byte of a fragment sample (sample_depends_on in bits 5-4, sample_is_depended_on
+// in bits 3-2): intra pictures depend on nothing and are depended on (0x24), predicted ones
+// depend on others and are depended on (0x14). A bi-predicted picture depends on others, but
+// may itself be a reference (B-pyramid), so whether it is depended on stays unknown (0x10).
+// An unknown picture is left unknown (0). Non-video samples depend on nothing and nothing
+// depends on them (0x28).
 constexpr uint8_t FragmentDependencyFlags(uint32_t handlerType, uint32_t pictureType) {
-  return handlerType != FourCC("vide")     ? 0x28
-         : pictureType == kPictureIntra     ? 0x24
-         : pictureType == kPicturePredicted ? 0x14
-                                            : 0x00;
+  return handlerType != FourCC("vide")       ? 0x28
+         : pictureType == kPictureIntra       ? 0x24
+         : pictureType == kPicturePredicted   ? 0x14
+         : pictureType == kPictureBiPredicted ? 0x10
+                                              : 0x00;
 }
 
 }  // namespace mp4box

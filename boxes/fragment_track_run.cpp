@@ -92,6 +92,8 @@ int32_t CTrackFragmentRunAtom::Read(CMP4BaseStream& stream) {
   }
   if (!reader.Ok()) return reader.Finish();
   if ((flags_ & kTrunFirstSampleFlags) && !entries.empty()) entries[0].flags = firstSampleFlags_;
+  constexpr uint32_t kSampleValues = kTrunSampleDuration | kTrunSampleSize | kTrunSampleFlags;
+  holdsSamples_ = (flags_ & kSampleValues) == kSampleValues;
   sampleCount_ = count;
   dataOffset_ = static_cast<int32_t>(dataOffset);
   totalSize_ = 0;
@@ -103,7 +105,7 @@ int32_t CTrackFragmentRunAtom::Read(CMP4BaseStream& stream) {
 int32_t CTrackFragmentRunAtom::CalculateSize() {
   const uint64_t width = EntryWidth();
   // Per-sample fields cannot be written for a run read without them.
-  if (width > 0 && !HoldsSamples()) return kInvalid;
+  if (width > 0 && entries_.size() != sampleCount_) return kInvalid;
   int32_t status = CMP4FullAtom::CalculateSize();
   if (status < 0) return status;
   uint64_t payload = 4 + width * sampleCount_;

@@ -33,17 +33,19 @@ class CTrackFragmentRunAtom : public CMP4FullAtom {
   // Clears the per-sample flags of values every sample shares and keeps them as the run's
   // defaults; the first sample's flags go to first_sample_flags when only they differ, and
   // composition offsets are written when any is non-zero. Runs of compatibility profiles 9
-  // and 10, and runs read without their per-sample table, are left as they are.
+  // and 10, and runs that do not hold every sample's values, are left as they are.
   int32_t FactorDefaults();
   // Writes `field` (one of kTrunSampleDuration, kTrunSampleSize, kTrunSampleFlags) per sample
   // again, for a run whose shared value no 'tfhd' default holds.
   void RestorePerSample(uint32_t field);
 
   uint32_t GetSampleCount() const { return sampleCount_; }
-  // The samples as added or read; empty for a run read without per-sample fields.
+  // The samples as added or read; empty for a run read without per-sample fields, and a field
+  // the run read does not carry is 0 (its value is a 'tfhd' or 'trex' default).
   const std::vector<TrackRunEntry>& GetEntries() const { return entries_; }
-  // True when the run holds every sample's values (always, for a run built by AddSample).
-  bool HoldsSamples() const { return entries_.size() == sampleCount_; }
+  // True when the run holds every sample's duration, size and flags (always, for a run built
+  // by AddSample); only then can its values move between the run and the defaults.
+  bool HoldsSamples() const { return holdsSamples_; }
   int32_t GetDataOffset() const { return dataOffset_; }
   void SetDataOffset(int32_t offset) { dataOffset_ = offset; }
   uint32_t GetFirstSampleFlags() const { return firstSampleFlags_; }
@@ -64,6 +66,7 @@ class CTrackFragmentRunAtom : public CMP4FullAtom {
   uint32_t defaultSize_ = 0;
   uint32_t defaultFlags_ = 0;
   uint64_t totalSize_ = 0;
+  bool holdsSamples_ = true;
 };
 
 }  // namespace mp4box

@@ -81,6 +81,12 @@ const BoxCase kBoxes[] = {
        box->SetFragmentDuration(1);
        return BoxPtr(box);
      }, Blank<CMovieExtendsHeaderAtom>(), "00000014 6D656864 01000000 0000000000000001"},
+    {"mehd v0 as read from a file", [](const MP4TreeContext* c) {
+       auto* box = new CMovieExtendsHeaderAtom(c);
+       box->SetVersion(0);
+       box->SetFragmentDuration(0xFFFFFFFFu);
+       return BoxPtr(box);
+     }, Blank<CMovieExtendsHeaderAtom>(), "00000010 6D656864 00000000 FFFFFFFF"},
 
     {"tfhd track only", Tfhd([](CTrackFragmentHeaderAtom&) {}), Blank<CTrackFragmentHeaderAtom>(),
      "00000010 74666864 00000000 00000002"},
@@ -94,6 +100,8 @@ const BoxCase kBoxes[] = {
      Blank<CTrackFragmentHeaderAtom>(), "00000014 74666864 00000010 00000002 000003E8"},
     {"tfhd 0x20", Tfhd([](CTrackFragmentHeaderAtom& b) { b.SetDefaultSampleFlags(kSampleFlagsNonSync); }),
      Blank<CTrackFragmentHeaderAtom>(), "00000014 74666864 00000020 00000002 01010000"},
+    {"tfhd 0x10000 duration is empty", Tfhd([](CTrackFragmentHeaderAtom& b) { b.SetFlags(kTfhdDurationIsEmpty); }),
+     Blank<CTrackFragmentHeaderAtom>(), "00000010 74666864 00010000 00000002"},
     {"tfhd all, base is moof", Tfhd([](CTrackFragmentHeaderAtom& b) {
        b.SetFlags(kTfhdDefaultBaseIsMoof);
        b.SetBaseDataOffset(0x100000000ull);
@@ -124,6 +132,9 @@ const BoxCase kBoxes[] = {
 
     {"tfra v0: 11-byte entries", Tfra({{0x1000, 0x2000, 1, 1, 1}}), Blank<CTrackFragmentRandomAccessAtom>(),
      "00000023 74667261 00000000 00000001 00000000 00000001  00002000 00001000 01 01 01"},
+    {"tfra v0 up to 0xFFFFFFFF", Tfra({{0xFFFFFFFFull, 0xFFFFFFFFull, 1, 1, 1}}),
+     Blank<CTrackFragmentRandomAccessAtom>(),
+     "00000023 74667261 00000000 00000001 00000000 00000001  FFFFFFFF FFFFFFFF 01 01 01"},
     {"tfra v1 by time: 19-byte entries", Tfra({{0x1000, 0x100000000ull, 1, 1, 1}}),
      Blank<CTrackFragmentRandomAccessAtom>(),
      "0000002B 74667261 01000000 00000001 00000000 00000001  0000000100000000 0000000000001000 01 01 01"},

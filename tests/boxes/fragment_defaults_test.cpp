@@ -62,6 +62,14 @@ const DefaultsCase kCases[] = {
     {"offsets varying", {{3003, 100, S, 6006}, {3003, 100, N, 0}, {3003, 100, N, 3003}},
      kTrunDataOffset | kTrunFirstSampleFlags | kTrunCompositionOffset,
      kTfhdDefaultDuration | kTfhdDefaultSize | kTfhdDefaultFlags, 3003, 100, N},
+    {"first flags differ, the rest 0", {{1024, 10, S, 0}, {1024, 20, 0, 0}, {1024, 30, 0, 0}},
+     kTrunDataOffset | kTrunSampleSize | kTrunFirstSampleFlags, kTfhdDefaultDuration, 1024, 0, 0},
+    {"offsets negative and varying", {{3003, 100, S, uint32_t(-3003)}, {3003, 100, N, 0}, {3003, 100, N, 3003}},
+     kTrunDataOffset | kTrunFirstSampleFlags | kTrunCompositionOffset,
+     kTfhdDefaultDuration | kTfhdDefaultSize | kTfhdDefaultFlags, 3003, 100, N},
+    {"offsets all equal, negative", {{3003, 100, N, uint32_t(-1001)}, {3003, 100, N, uint32_t(-1001)}},
+     kTrunDataOffset | kTrunCompositionOffset, kTfhdDefaultDuration | kTfhdDefaultSize | kTfhdDefaultFlags, 3003,
+     100, N},
     {"one sample", {{3003, 7, S, 0}}, kTrunDataOffset, kTfhdDefaultDuration | kTfhdDefaultSize | kTfhdDefaultFlags,
      3003, 7, S},
     {"durations all 0", {{0, 7, 0, 0}, {0, 8, 0, 0}}, kTrunDataOffset | kTrunSampleSize, 0, 0, 0, 0},
@@ -106,34 +114,65 @@ TEST(FragmentDefaultsBytes, GroupOfPicturesTrackFragment) {
   EXPECT_EQ(Hex(Serialize(*traf)), expected);
 }
 
-TEST(FragmentDefaultsRuns, RunsTheHeaderDefaultDoesNotCoverWriteTheirValues) {
+const Samples kNtsc = {{3003, 10, S, 0}, {3003, 20, N, 0}};
+const Samples kFilm = {{1001, 30, S, 0}, {1001, 40, N, 0}};
+const Samples kIntra = {{3003, 10, S, 0}, {3003, 20, S, 0}};
+
+struct RunsCase {
+  const char* name;
+  std::vector<Samples> runs;
+  std::vector<uint32_t> runFlags;  // per run, after the pass
+  uint32_t headerFlags;
+};
+
+const RunsCase kRunsCases[] = {
+    {"different constant durations", {kNtsc, kFilm},
+     {kTrunDataOffset | kTrunSampleSize | kTrunFirstSampleFlags,
+      kTrunDataOffset | kTrunSampleSize | kTrunFirstSampleFlags | kTrunSampleDuration},
+     kTfhdDefaultDuration | kTfhdDefaultFlags},
+    {"different constant sizes", {{{1024, 50, 0, 0}, {1024, 50, 0, 0}}, {{1024, 60, 0, 0}, {1024, 60, 0, 0}}},
+     {kTrunDataOffset, kTrunDataOffset | kTrunSampleSize}, kTfhdDefaultDuration | kTfhdDefaultSize},
+    // The first run's shared 0 needs no 'tfhd' default; the other run's value cannot use it.
+    {"a shared 0, then a shared non-zero", {{{0, 7, 0, 0}, {0, 8, 0, 0}}, {{3003, 7, 0, 0}, {3003, 8, 0, 0}}},
+     {kTrunDataOffset | kTrunSampleSize, kTrunDataOffset | kTrunSampleSize | kTrunSampleDuration}, 0},
+    // A run of sync samples between groups of pictures writes its flags; first_sample_flags
+    // gives way to them.
+    {"another run's sync flags", {kNtsc, kIntra, kNtsc},
+     {kTrunDataOffset | kTrunSampleSize | kTrunFirstSampleFlags, kTrunDataOffset | kTrunSampleSize | kTrunSampleFlags,
+      kTrunDataOffset | kTrunSampleSize | kTrunFirstSampleFlags},
+     kTfhdDefaultDuration | kTfhdDefaultFlags},
+    {"an empty run neither gives nor breaks a default", {{}, kNtsc},
+     {kTrunNewRunFlags, kTrunDataOffset | kTrunSampleSize | kTrunFirstSampleFlags},
+     kTfhdDefaultDuration | kTfhdDefaultFlags},
+};
+
+class FragmentDefaultsRuns : public testing::TestWithParam<RunsCase> {};
+
+TEST_P(FragmentDefaultsRuns, RunsTheHeaderDefaultDoesNotCoverWriteTheirValues) {
   Tree tree;
-  const Samples ntsc = {{3003, 10, S, 0}, {3003, 20, N, 0}};
-  const Samples film = {{1001, 30, S, 0}, {1001, 40, N, 0}};
-  auto differing = Finalized(tree, {ntsc, film});
-  EXPECT_EQ(differing->GetTrackFragmentHeader()->GetDefaultSampleDuration(), 3003u);
-  EXPECT_FALSE(differing->GetTrackRun(0)->GetFlags() & kTrunSampleDuration);
-  EXPECT_TRUE(differing->GetTrackRun(1)->GetFlags() & kTrunSampleDuration);
-  Samples both = ntsc;
-  both.insert(both.end(), film.begin(), film.end());
-  EXPECT_EQ(ReadBackSamples(tree, *differing), both);
+  const RunsCase& c = GetParam();
+  auto traf = Finalized(tree, c.runs);
+  for (size_t r = 0; r < c.runs.size(); ++r) EXPECT_EQ(traf->GetTrackRun(r)->GetFlags(), c.runFlags[r]) << r;
+  EXPECT_EQ(traf->GetTrackFragmentHeader()->GetFlags(), c.headerFlags);
+  Samples all;
+  for (const Samples& run : c.runs) all.insert(all.end(), run.begin(), run.end());
+  EXPECT_EQ(ReadBackSamples(tree, *traf), all);
+}
 
-  // Another run's sync flags, and a run whose flags differ only from the first sample on.
-  const Samples intra = {{3003, 10, S, 0}, {3003, 20, S, 0}};
-  auto mixed = Finalized(tree, {ntsc, intra, ntsc});
-  EXPECT_EQ(mixed->GetTrackFragmentHeader()->GetDefaultSampleFlags(), N);
-  EXPECT_TRUE(mixed->GetTrackRun(1)->GetFlags() & kTrunSampleFlags);
-  EXPECT_FALSE(mixed->GetTrackRun(1)->GetFlags() & kTrunFirstSampleFlags);
-  EXPECT_FALSE(mixed->GetTrackRun(2)->GetFlags() & kTrunSampleFlags);
-  Samples all = ntsc;
-  all.insert(all.end(), intra.begin(), intra.end());
-  all.insert(all.end(), ntsc.begin(), ntsc.end());
-  EXPECT_EQ(ReadBackSamples(tree, *mixed), all);
+INSTANTIATE_TEST_SUITE_P(Fragment, FragmentDefaultsRuns, testing::ValuesIn(kRunsCases), CaseName<RunsCase>);
 
-  // An empty run neither gives nor breaks a default.
-  auto withEmpty = Finalized(tree, {{}, ntsc});
-  EXPECT_EQ(withEmpty->GetTrackFragmentHeader()->GetDefaultSampleDuration(), 3003u);
-  EXPECT_EQ(ReadBackSamples(tree, *withEmpty), ntsc);
+TEST(FragmentDefaultsRead, RunsReadWithoutEveryValueKeepTheirHeaderDefaults) {
+  Tree tree;
+  // Sizes per sample, durations from the 'tfhd': the pass must not move either.
+  const std::vector<uint8_t> bytes = FromHex(
+      "00000038 74726166"
+      "  00000014 74666864 00000008 00000001 00000BBB"
+      "  0000001C 7472756E 00000201 00000002 00000000 00000064 000000C8");
+  CTrackFragmentAtom traf(&tree.context);
+  ASSERT_EQ(ReadBox(bytes, traf), 0);
+  EXPECT_FALSE(traf.GetTrackRun(0)->HoldsSamples());
+  ASSERT_EQ(traf.FillHeaderDefaults(), 0);
+  EXPECT_EQ(Hex(Serialize(traf)), Hex(bytes));
 }
 
 TEST(FragmentDefaultsProfiles, Profiles9And10KeepRunsAsFilled) {

@@ -1,5 +1,5 @@
 // Shared pieces of the fragment box tests: bytes from hex text, reading a box back from bytes,
-// and the values a reader resolves for every sample of a track fragment.
+// and (fragment_resolve.h) the values a reader resolves for every sample of a track fragment.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 
 #include "box_test_support.h"
 #include "boxes/fragment_moof.h"
+#include "fragment_resolve.h"
 
 namespace boxtest {
 
@@ -43,39 +44,4 @@ inline int32_t ReadBox(const std::vector<uint8_t>& bytes, mp4box::CMP4BaseAtom& 
   return box.Read(stream);
 }
 
-// One sample as a reader sees it: the run's value, else the 'tfhd' default, else the 'trex'
-// default 0 (first_sample_flags for the first sample's flags).
-inline std::vector<mp4box::TrackRunEntry> ResolveSamples(const mp4box::CTrackFragmentAtom& traf) {
-  using namespace mp4box;
-  std::vector<TrackRunEntry> samples;
-  const CTrackFragmentHeaderAtom* tfhd = traf.GetTrackFragmentHeader();
-  const uint32_t tf = tfhd->GetFlags();
-  for (size_t r = 0; const CTrackFragmentRunAtom* run = traf.GetTrackRun(r); ++r) {
-    const uint32_t rf = run->GetFlags();
-    for (uint32_t i = 0; i < run->GetSampleCount(); ++i) {
-      const TrackRunEntry* e = run->GetEntries().empty() ? nullptr : &run->GetEntries()[i];
-      TrackRunEntry s{};
-      s.duration = (rf & kTrunSampleDuration) ? e->duration
-                   : (tf & kTfhdDefaultDuration) ? tfhd->GetDefaultSampleDuration() : 0;
-      s.size = (rf & kTrunSampleSize) ? e->size : (tf & kTfhdDefaultSize) ? tfhd->GetDefaultSampleSize() : 0;
-      s.flags = (rf & kTrunSampleFlags)                 ? e->flags
-                : (i == 0 && (rf & kTrunFirstSampleFlags)) ? run->GetFirstSampleFlags()
-                : (tf & kTfhdDefaultFlags)                 ? tfhd->GetDefaultSampleFlags()
-                                                           : 0;
-      s.compositionOffset = (rf & kTrunCompositionOffset) ? e->compositionOffset : 0;
-      samples.push_back(s);
-    }
-  }
-  return samples;
-}
-
 }  // namespace boxtest
-
-namespace mp4box {
-
-inline bool operator==(const TrackRunEntry& a, const TrackRunEntry& b) {
-  return a.duration == b.duration && a.size == b.size && a.flags == b.flags &&
-         a.compositionOffset == b.compositionOffset;
-}
-
-}  // namespace mp4box

@@ -218,7 +218,7 @@ TEST(FragmentSampleValues, FlagsAndDependencyBytes) {
   const struct {
     uint32_t handler, picture;
     uint8_t expected;
-  } cases[] = {{kVide, 1, 0x24}, {kVide, 2, 0x14}, {kVide, 3, 0x00}, {kVide, 65535, 0x00},
+  } cases[] = {{kVide, 1, 0x24}, {kVide, 2, 0x14}, {kVide, 3, 0x10}, {kVide, 0, 0x00}, {kVide, 65535, 0x00},
                {kSoun, 1, 0x28}, {kSoun, 65535, 0x28}, {FourCC("subt"), 65535, 0x28}};
   for (const auto& c : cases) EXPECT_EQ(FragmentDependencyFlags(c.handler, c.picture), c.expected) << c.picture;
 }
