@@ -1,6 +1,7 @@
 // Throughput of the H.264 parser by push size, against a plain memchr start-code scan over
 // the same bytes. Streams: synthetic 1080p-sized pictures of about 0.5 MB, and the B-pyramid
 // fixture repeated.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -50,36 +51,49 @@ double Seconds(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-double BaselineMiBps(const std::vector<uint8_t>& bytes) {
-  const auto begin = std::chrono::steady_clock::now();
-  size_t found = 0;
-  const uint8_t* p = bytes.data();
-  const uint8_t* end = p + bytes.size();
-  while (p < end) {
-    const void* hit = std::memchr(p, 1, static_cast<size_t>(end - p));
-    if (!hit) break;
-    const uint8_t* one = static_cast<const uint8_t*>(hit);
-    if (one - bytes.data() >= 2 && one[-1] == 0 && one[-2] == 0) ++found;
-    p = one + 1;
+// The best of a few runs, so that a busy machine disturbs the ratios less.
+template <typename Run>
+double BestMiBps(size_t bytes, Run run) {
+  double best = 0;
+  for (int i = 0; i < 3; ++i) {
+    const auto begin = std::chrono::steady_clock::now();
+    run();
+    best = std::max(best, bytes / 1048576.0 / Seconds(begin));
   }
-  const double s = Seconds(begin);
+  return best;
+}
+
+double BaselineMiBps(const std::vector<uint8_t>& bytes) {
+  size_t found = 0;
+  const double rate = BestMiBps(bytes.size(), [&] {
+    found = 0;
+    const uint8_t* p = bytes.data();
+    const uint8_t* end = p + bytes.size();
+    while (p < end) {
+      const void* hit = std::memchr(p, 1, static_cast<size_t>(end - p));
+      if (!hit) break;
+      const uint8_t* one = static_cast<const uint8_t*>(hit);
+      if (one - bytes.data() >= 2 && one[-1] == 0 && one[-2] == 0) ++found;
+      p = one + 1;
+    }
+  });
   std::printf("  (baseline found %zu start codes)\n", found);
-  return bytes.size() / 1048576.0 / s;
+  return rate;
 }
 
 double ParserMiBps(const std::vector<uint8_t>& bytes, size_t piece, size_t limit) {
-  parsers_test::FakeOwner owner;
-  owner.settings.bKeepPS = 1;
-  CMP4StreamParserH264 parser(&owner);
   const size_t total = std::min(limit, bytes.size());
-  const auto begin = std::chrono::steady_clock::now();
-  for (size_t at = 0; at < total; at += piece) {
-    const uint32_t n = static_cast<uint32_t>(std::min(piece, total - at));
-    parser.PushData(bytes.data() + at, n, kMissingTime, kMissingTime, 0);
-    if (owner.samples.size() > 64) owner.samples.clear();
-  }
-  parser.EndOfStream();
-  return total / 1048576.0 / Seconds(begin);
+  return BestMiBps(total, [&] {
+    parsers_test::FakeOwner owner;
+    owner.settings.bKeepPS = 1;
+    CMP4StreamParserH264 parser(&owner);
+    for (size_t at = 0; at < total; at += piece) {
+      const uint32_t n = static_cast<uint32_t>(std::min(piece, total - at));
+      parser.PushData(bytes.data() + at, n, kMissingTime, kMissingTime, 0);
+      if (owner.samples.size() > 64) owner.samples.clear();
+    }
+    parser.EndOfStream();
+  });
 }
 
 void Report(const char* name, const std::vector<uint8_t>& bytes) {

@@ -102,8 +102,7 @@ int32_t CMP4Buffer::AddSample(CMP4BufferedSample* sample) {
   try {
     samples.push_back(sample);
   } catch (...) {
-    delete sample;
-    return -29;
+    return -29;  // not taken: the parser keeps it and hands it over again
   }
   manager->NextDueTime(record.track_id);
   if (Settings().bufferingMode == kContinuousTimeMode || !IsKnownTime(sample->stop)) FixSampleTimes(*sample);

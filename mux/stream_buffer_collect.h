@@ -21,8 +21,8 @@ class CCollectBuffered : public CMP4Buffer {
 
  private:
   bool Collects() const;
-  // Chooses fragments among the collected sync samples; -25 when the first would last
-  // under 1 s.
+  // Chooses fragments among the collected sync samples, moving the last cut when the next
+  // fragment would last under 1 s; -25 when the first would last under 1 s or over 3.003 s.
   int32_t Regroup();
   // Hands the collected samples before `end` (all when null) to the queue as one fragment.
   int32_t HandOver(const CMP4BufferedSample* end);

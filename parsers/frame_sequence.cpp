@@ -35,12 +35,11 @@ int32_t CFrameSequenceBase::DeliverFront(size_t count) {
   int32_t status = 0;
   for (size_t i = 0; i < count && !entries.empty(); ++i) {
     CMP4BufferedSample* sample = entries.front().sample;
+    const int32_t delivered = sink ? sink->AddSample(sample) : 0;
+    // Refused for memory: it stays first in the queue, and later deliveries keep the order.
+    if (delivered == -29) return -29;
     entries.pop_front();
-    if (!sink) {
-      delete sample;
-      continue;
-    }
-    const int32_t delivered = sink->AddSample(sample);
+    if (!sink) delete sample;
     if (delivered < 0 && status == 0) status = delivered;
   }
   return status;

@@ -31,7 +31,8 @@ class CFrameSequenceBase {
   // caller's, when the queue cannot grow.
   virtual int32_t Add(CMP4BufferedSample* sample, uint64_t key, int64_t time, int64_t duration);
   // Hands every queued sample to the sink in queue order; the first negative status of the
-  // sink is returned after all are handed over.
+  // sink is returned after all are handed over. A sample the sink refuses with -29 stops the
+  // delivery: it and the ones after it stay queued.
   virtual int32_t DeliverAll();
   virtual void AssignTimesSequential() = 0;
   virtual void AssignTimesFromMarks(int64_t endTime) = 0;
@@ -43,7 +44,7 @@ class CFrameSequenceBase {
   virtual uint32_t Count() const { return static_cast<uint32_t>(entries.size()); }
 
  protected:
-  // Hands the oldest `count` entries to the sink and removes them.
+  // Hands the oldest `count` entries to the sink and removes them (as DeliverAll).
   int32_t DeliverFront(size_t count);
   // Sorts the entries by signed key, equal keys in queue order; RestoreQueueOrder undoes it.
   void SortByKey();
@@ -72,6 +73,7 @@ class CFrameSequenceVideo : public CFrameSequenceBase {
 class CFrameSequenceAudio : public CFrameSequenceBase {
  public:
   using CFrameSequenceBase::CFrameSequenceBase;
+  int32_t Add(CMP4BufferedSample* sample, uint64_t key, int64_t time, int64_t duration) override;
   // End to end from the time of the entry the previous batch kept.
   void AssignTimesSequential() override;
   // From the frames' mark times; each frame ends where the next begins (endTime unused).
@@ -84,4 +86,7 @@ class CFrameSequenceAudio : public CFrameSequenceBase {
  private:
   int64_t lastDuration = 0;
   int64_t nextTime = 0;
+  // The first entry was timed by an earlier batch: it was kept for the next frame's start,
+  // or the sink refused it and the ones after it.
+  bool frontTimed = false;
 };

@@ -12,10 +12,15 @@ void SettleTime(CFrameSequenceBase::Entry& entry, int64_t estimate) {
 }
 }  // namespace
 
+int32_t CFrameSequenceAudio::Add(CMP4BufferedSample* sample, uint64_t key, int64_t time, int64_t duration) {
+  if (entries.empty()) frontTimed = false;
+  return CFrameSequenceBase::Add(sample, key, time, duration);
+}
+
 void CFrameSequenceAudio::AssignTimesSequential() {
-  // The clock starts at the time of the entry the previous batch kept, so a kept entry
-  // keeps its time when it is timed again.
-  int64_t clock = nextTime;
+  // The clock starts at the time of the entries an earlier batch kept, so that they keep
+  // their times when they are timed again.
+  int64_t clock = frontTimed ? entries.front().time : nextTime;
   for (Entry& entry : entries) {
     entry.time = clock;
     CMP4BufferedSample* sample = entry.sample;
@@ -25,6 +30,7 @@ void CFrameSequenceAudio::AssignTimesSequential() {
     if (IsKnownTime(sample->stop)) clock = sample->stop;
   }
   if (!entries.empty()) nextTime = entries.back().time;
+  frontTimed = !entries.empty();
 }
 
 int32_t CFrameSequenceAudio::DeliverAll() {
@@ -49,12 +55,14 @@ void CFrameSequenceAudio::AssignTimesFromMarks(int64_t) {
     if (IsKnownTime(previous.duration)) lastDuration = previous.duration;
   }
   if (IsKnownTime(entries.back().time)) nextTime = entries.back().time;
+  frontTimed = true;
 }
 
 void CFrameSequenceAudio::DiscardAll() {
   CFrameSequenceBase::DiscardAll();
   lastDuration = 0;
   nextTime = 0;
+  frontTimed = false;
 }
 
 int32_t CFrameSequenceAudio::DeliverAllButLast() {

@@ -46,6 +46,7 @@ H264PictureSummary H264AccessUnit::Summarize() const {
     if (pictureClass == 3) summary.hasB = true;
     if (pictureClass == 1 && recoveryPoint) summary.sync = true;
     if (item.idr) summary.sync = true;
+    if (item.resetsMemory) summary.resetsMemory = true;
   }
   return summary;
 }

@@ -10,6 +10,9 @@ using SPL_H264::H264HdrNU;
 namespace {
 
 constexpr size_t kMaxSampleEntrySets = 64;
+// Parameter sets are a few hundred bytes; larger ones are not remembered for comparison (so
+// they always stay in their samples), which bounds what a hostile stream can make us keep.
+constexpr uint32_t kMaxRememberedSetBytes = 65536;
 constexpr uint32_t kMaxDpbFrames = 16;
 
 // The payload after the start code, without trailing zero bytes.
@@ -58,6 +61,9 @@ void CH264NalClassifier::Reset() {
   slicePps = nullptr;
   seiSpsId = -1;
   sliceSeen = false;
+  storedSps = StoredSets();
+  storedPps = StoredSets();
+  derivedFrom = nullptr;
 }
 
 int32_t CH264NalClassifier::Classify(const uint8_t* data, uint32_t size, H264NalItem& item) {
@@ -95,37 +101,64 @@ int32_t CH264NalClassifier::Classify(const uint8_t* data, uint32_t size, H264Nal
 }
 
 int32_t CH264NalClassifier::ClassifyParameterSet(const uint8_t* data, uint32_t size, H264NalItem& item) {
-  const int32_t bytes = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
   const bool isSps = item.nalType == SPL_H264::kNalSps;
   item.kind = isSps ? H264NalKind::kSps : H264NalKind::kPps;
   item.startsAccessUnit = true;
+  StoredSets& stored = isSps ? storedSps : storedPps;
+  const auto [payload, n] = Payload(data, size, item.startCodeLength);
+  auto same = [&, payload = payload, n = n](int32_t id) {
+    const auto it = id >= 0 ? stored.payloadById.find(static_cast<uint16_t>(id)) : stored.payloadById.end();
+    return it != stored.payloadById.end() && it->second.size() == n && std::memcmp(it->second.data(), payload, n) == 0;
+  };
+  if (same(stored.lastId)) {
+    // Streams repeat their sets unchanged: the stored set already holds exactly these bytes.
+    item.repeatsSampleEntry = stored.lastInSampleEntry;
+    if (isSps) seiSpsId = stored.lastId;
+    return 0;
+  }
+  const int32_t bytes = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
   try {
+    const bool inSampleEntry = InSampleEntry(payload, n);
+    int32_t id = -1;
     if (isSps && parsedSps.Parse(data, bytes)) {
-      const uint16_t id = static_cast<uint16_t>(parsedSps.seq_parameter_set_id);
-      spsById[id] = parsedSps;
-      seiSpsId = id;
+      id = static_cast<uint16_t>(parsedSps.seq_parameter_set_id);
     } else if (!isSps && parsedPps.Parse(data, bytes)) {
-      ppsById[static_cast<uint16_t>(parsedPps.pic_parameter_set_id)] = parsedPps;
+      id = static_cast<uint16_t>(parsedPps.pic_parameter_set_id);
     }
-    return CheckSampleEntry(data, size, item);
+    // A set that changes the one stored under its id stays in its sample even when it
+    // repeats a set of the sample entry, so that the decoder switches back to it.
+    item.repeatsSampleEntry = inSampleEntry && (id < 0 || !sliceSeen || same(id));
+    if (id < 0) return 0;
+    // The bytes are recorded last: after a failure in between, classifying this set again
+    // gives the same result.
+    stored.lastId = -1;
+    if (isSps) {
+      spsById[static_cast<uint16_t>(id)] = parsedSps;
+      seiSpsId = id;
+      derivedFrom = nullptr;
+    } else {
+      ppsById[static_cast<uint16_t>(id)] = parsedPps;
+    }
+    if (n > kMaxRememberedSetBytes) {
+      stored.payloadById.erase(static_cast<uint16_t>(id));
+      return 0;
+    }
+    stored.payloadById[static_cast<uint16_t>(id)].assign(payload, payload + n);
+    stored.lastId = id;
+    stored.lastInSampleEntry = inSampleEntry;
   } catch (...) {
     return -29;
   }
+  return 0;
 }
 
-int32_t CH264NalClassifier::CheckSampleEntry(const uint8_t* data, uint32_t size, H264NalItem& item) {
-  const auto [payload, n] = Payload(data, size, item.startCodeLength);
+bool CH264NalClassifier::InSampleEntry(const uint8_t* payload, uint32_t n) {
   for (const std::vector<uint8_t>& set : sampleEntrySets) {
-    if (set.size() == n && std::memcmp(set.data(), payload, n) == 0) {
-      item.repeatsSampleEntry = true;
-      return 0;
-    }
+    if (set.size() == n && std::memcmp(set.data(), payload, n) == 0) return true;
   }
-  if (!sliceSeen && sampleEntrySets.size() < kMaxSampleEntrySets) {
-    sampleEntrySets.emplace_back(payload, payload + n);
-    item.repeatsSampleEntry = true;
-  }
-  return 0;
+  if (sliceSeen || sampleEntrySets.size() >= kMaxSampleEntrySets || n > kMaxRememberedSetBytes) return false;
+  sampleEntrySets.emplace_back(payload, payload + n);
+  return true;
 }
 
 void CH264NalClassifier::ClassifySlice(const uint8_t* data, uint32_t size, H264NalItem& item) {
@@ -142,8 +175,14 @@ void CH264NalClassifier::ClassifySlice(const uint8_t* data, uint32_t size, H264N
   item.kind = H264NalKind::kSlice;
   item.sliceType = slice.slice_type;
   item.idr = slice.IsIDR();
-  item.frameDuration = sliceSps->GetFrameDuration();
-  item.reorderDepth = H264ReorderDepth(*sliceSps);
+  item.resetsMemory = slice.has_mmco5 != 0;
+  if (derivedFrom != sliceSps) {
+    derivedFrameDuration = sliceSps->GetFrameDuration();
+    derivedReorderDepth = H264ReorderDepth(*sliceSps);
+    derivedFrom = sliceSps;
+  }
+  item.frameDuration = derivedFrameDuration;
+  item.reorderDepth = derivedReorderDepth;
 }
 
 int32_t CH264NalClassifier::ClassifySei(const uint8_t* data, uint32_t size, H264NalItem& item) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "spl/h264/pps.h"
@@ -29,10 +30,13 @@ struct H264NalItem {
   uint8_t nalType = 0;
   H264NalKind kind = H264NalKind::kDropped;
   bool startsAccessUnit = false;  // may only open an access unit (7.4.1.2.3)
-  bool repeatsSampleEntry = false;  // a parameter set identical to one of the leading sets
+  // A parameter set identical to one of the leading sets (the sample entry's) and to the set
+  // stored under its id: leaving it out changes nothing for a decoder.
+  bool repeatsSampleEntry = false;
   // Slices.
   uint8_t sliceType = 0;
   bool idr = false;
+  bool resetsMemory = false;  // memory_management_control_operation 5
   int32_t frameDuration = 0;  // 100 ns, from the slice's sequence parameter set
   uint32_t reorderDepth = 0;  // pictures the decoder may hold back before output
   // SEI.
@@ -54,11 +58,21 @@ class CH264NalClassifier {
   const SPL_H264::H264HdrPictParSet* SlicePps() const { return slicePps; }
 
  private:
+  // The bytes of the parameter sets of one kind as stored, by id: a set that repeats the
+  // stored one needs no parsing, and only such a repeat can be left out of a sample without
+  // changing what a decoder holds.
+  struct StoredSets {
+    std::map<uint16_t, std::vector<uint8_t>> payloadById;
+    int32_t lastId = -1;  // the id stored last
+    bool lastInSampleEntry = false;
+  };
+
   int32_t ClassifyParameterSet(const uint8_t* data, uint32_t size, H264NalItem& item);
   void ClassifySlice(const uint8_t* data, uint32_t size, H264NalItem& item);
   int32_t ClassifySei(const uint8_t* data, uint32_t size, H264NalItem& item);
-  // Records or compares the payload of a parameter set against the sets before the first slice.
-  int32_t CheckSampleEntry(const uint8_t* data, uint32_t size, H264NalItem& item);
+  // Whether the payload is one of the sets before the first slice; recorded while no slice
+  // has been seen.
+  bool InSampleEntry(const uint8_t* payload, uint32_t size);
 
   SPL_H264::SeqParSetMap spsById;
   SPL_H264::PictParSetMap ppsById;
@@ -69,6 +83,11 @@ class CH264NalClassifier {
   const SPL_H264::H264HdrSeqParSet* sliceSps = nullptr;
   const SPL_H264::H264HdrPictParSet* slicePps = nullptr;
   int32_t seiSpsId = -1;  // the set an SEI is read with: the last one stored or activated
+  StoredSets storedSps, storedPps;
+  // Values derived from the active sequence parameter set, valid while derivedFrom is it.
+  const SPL_H264::H264HdrSeqParSet* derivedFrom = nullptr;
+  int32_t derivedFrameDuration = 0;
+  uint32_t derivedReorderDepth = 0;
   bool sliceSeen = false;
   std::vector<std::vector<uint8_t>> sampleEntrySets;  // payloads of the leading parameter sets
 };

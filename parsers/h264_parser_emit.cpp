@@ -65,8 +65,9 @@ int32_t CMP4StreamParserH264::EmitAccessUnit(size_t itemCount, uint32_t byteCoun
   sample->pictureClass = picture.pictureClass;
   if (picture.durationFactor > 0) sample->parserDuration = duration;
 
-  // A sync sample closes the group before it: its pictures can all be timed now.
-  if (picture.sync) {
+  // A sync sample closes the group before it, and a memory reset restarts the order counts
+  // after every earlier picture is output: the queued pictures can all be timed now.
+  if (picture.sync || picture.resetsMemory) {
     pictures.AssignTimesSequential();
     pictures.DeliverAll();
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "parsers/frame_sequence.h"
 
@@ -19,8 +20,13 @@ class CH264FrameSequence : public CFrameSequenceVideo {
   int32_t SettleBeyond(uint32_t reorderDepth);
 
  private:
-  // Times the first `count` entries of key order; entries must be sorted by key.
-  void TimeSortedPrefix(size_t count);
+  // Times the first `count` entries of key order, where entryAt(i) is the i-th entry in key
+  // order.
+  template <typename EntryAt>
+  void TimeInKeyOrder(size_t count, EntryAt entryAt);
+
+  // Queue positions in key order, rebuilt by each settling; kept to reuse its storage.
+  std::vector<uint32_t> keyOrder;
 };
 
 // Duration of a picture shown for `factor` frame periods (pic_struct), computed in single

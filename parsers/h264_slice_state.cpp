@@ -51,9 +51,10 @@ int32_t CMP4SliceState::ComputePictureOrderCount(const H264HdrSlice& slice, cons
     top = msb + lsb;
     bottom = slice.field_pic_flag ? msb + lsb : top + slice.delta_pic_order_cnt_bottom;
     if (reference) {
-      // A picture that ends with a memory reset counts as order count 0 for the next one.
+      // After a memory reset the picture's top field counts from 0 (8.2.1: tempPicOrderCnt
+      // is subtracted), and the next picture counts from there.
       prevPicOrderCntMsb = slice.has_mmco5 ? 0 : msb;
-      prevPicOrderCntLsb = slice.has_mmco5 ? 0 : lsb;
+      prevPicOrderCntLsb = slice.has_mmco5 ? (slice.field_pic_flag ? 0 : top - std::min(top, bottom)) : lsb;
     }
   } else {
     const int64_t maxFrameNum = int64_t{1} << (sps.log2_max_frame_num_minus4 + 4);
@@ -87,6 +88,8 @@ int32_t CMP4SliceState::ComputePictureOrderCount(const H264HdrSlice& slice, cons
     prevFrameNumOffset = slice.has_mmco5 ? 0 : frameNumOffset;
     prevFrameNumForPoc = slice.has_mmco5 ? 0 : slice.frame_num;
   }
+  // A picture with a memory reset has order count 0 once decoded; later pictures count from it.
+  if (slice.has_mmco5) return 0;
   const int64_t poc = slice.field_pic_flag ? (bottomField ? bottom : top) : std::min(top, bottom);
   return static_cast<int32_t>(std::clamp<int64_t>(poc, INT32_MIN, INT32_MAX));
 }

@@ -12,7 +12,8 @@ struct mp4_box_settings;
 class CParserCallBack {
  public:
   virtual ~CParserCallBack() = default;
-  // Hands a finished sample over; the owner owns it from then on.
+  // Hands a finished sample over; the owner owns it from then on. -29 when the owner cannot
+  // queue it: the sample then stays the caller's, to be handed over again later.
   virtual int32_t AddSample(CMP4BufferedSample* sample) = 0;
   virtual uint32_t IsPcmFrameMode() = 0;
   virtual uint32_t GetIsMJ2Format() = 0;

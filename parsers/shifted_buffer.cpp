@@ -13,13 +13,19 @@ int64_t mux_mp4_CShiftedBuffer::PositionOf(const uint8_t* p) const {
 }
 
 int32_t mux_mp4_CShiftedBuffer::MakeRoom(uint32_t size) {
-  if (uint64_t{data.DataSize()} + size > inputLimit) return -29;
+  const uint64_t needed = uint64_t{data.DataSize()} + size;
+  if (needed > inputLimit) return -29;
   if (data.FreeSpace() >= size) return 0;
-  data.Compact();
-  if (data.FreeSpace() >= size) return 0;
-  // Geometric growth keeps the backlog copies linear in the bytes pushed.
   const uint64_t capacity = data.Capacity();
+  // Geometric growth keeps the backlog copies linear in the bytes pushed.
   const uint64_t grown = std::min(std::max(capacity + 2 * uint64_t{size}, 2 * capacity), inputLimit);
+  // Moving the unread bytes to the front pays only while it frees more than it moves; a
+  // backlog of more than half the storage (one large unit arriving in small pushes) would
+  // otherwise be moved again and again.
+  if (2 * needed <= capacity || grown <= capacity) {
+    data.Compact();
+    return 0;
+  }
   return data.Grow(static_cast<uint32_t>(grown)) ? 0 : -29;
 }
 

@@ -2,9 +2,12 @@
 // pacing marks, the ready set, the parser factory and the collected fragments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
+#include <tuple>
 
 #include "boxes/box_settings.h"
 #include "mux/buffers_manager.h"
@@ -12,6 +15,7 @@
 #include "mux/stream_buffer_collect.h"
 #include "parsers/h264_parser.h"
 #include "parsers/media_time.h"
+#include "support/alloc_fail.h"
 
 namespace {
 
@@ -47,6 +51,11 @@ CMP4BufferedSample* Sample(int64_t start, int64_t duration, bool sync = false, u
   s->SetData(bytes.data(), size);
   s->sync = sync ? 1 : 0;
   return s;
+}
+
+std::vector<uint8_t> ReadFixture(const std::string& name) {
+  std::ifstream in(std::string(MP4MUX_FIXTURES_DIR) + "/" + name, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 struct Fixture {
@@ -249,8 +258,7 @@ TEST(BuffersManager, AudioOnlyChunksByFrames) {
 }
 
 TEST(BuffersManager, H264StreamReachesTheReadySet) {
-  std::ifstream in(std::string(MP4MUX_FIXTURES_DIR) + "/h264_bframes.264", std::ios::binary);
-  const std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> stream = ReadFixture("h264_bframes.264");
   Fixture f;
   f.engine.settings.bKeepPS = 1;
   CMP4Buffer* video = f.Add(Record(1, "vide", "h264"), 400000);
@@ -268,6 +276,86 @@ TEST(BuffersManager, H264StreamReachesTheReadySet) {
   EXPECT_EQ(count, 75u);
   EXPECT_EQ(video->PeekPendingEntry(), 25u);
   EXPECT_EQ(video->GetStreamConstant(), 1u);
+}
+
+using SampleView = std::tuple<std::vector<uint8_t>, int64_t, int64_t, uint8_t, uint32_t>;
+
+// Takes every queued sample: bytes, start, stop, sync flag, picture type.
+std::vector<SampleView> Drain(CMP4Buffer* video) {
+  std::vector<SampleView> out;
+  while (!video->IsEmpty()) {
+    uint8_t* data = nullptr;
+    uint32_t size = 0, pictureType = 0;
+    int64_t start = 0, stop = 0;
+    uint8_t sync = 0;
+    video->TakeSample(&data, &size, &start, &stop, &sync, &pictureType);
+    out.emplace_back(std::vector<uint8_t>(data, data + size), start, stop, sync, pictureType);
+    video->ReleaseSample(true);
+  }
+  return out;
+}
+
+// The samples one manager makes of the stream.
+std::vector<SampleView> RunManager(const std::vector<uint8_t>& stream, uint32_t keepPs) {
+  Fixture f;
+  f.engine.settings.bKeepPS = keepPs;
+  f.engine.settings.bKeepAUDelimiter = 1;
+  CMP4Buffer* video = f.Add(Record(1, "vide", "h264"), 400000);
+  for (size_t at = 0; at < stream.size(); at += 4096) {
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(4096, stream.size() - at));
+    EXPECT_GE(f.manager->Push(1, stream.data() + at, n, kMissingTime, kMissingTime), 0);
+  }
+  f.manager->FlushAll();
+  return Drain(video);
+}
+
+// Every allocation made while the stream is pushed fails once in turn: pushes report 0, 10
+// or -29, and what comes out is what a run without failures gives. A push refused whole
+// (nothing taken) is pushed again.
+TEST(BuffersManager, AllocationFailureSweepLosesNoSample) {
+  const std::vector<uint8_t> stream = ReadFixture("h264_bframes.264");
+  const std::vector<SampleView> expected = RunManager(stream, 1);
+  for (uint64_t k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    Fixture f;
+    f.engine.settings.bKeepPS = 1;
+    f.engine.settings.bKeepAUDelimiter = 1;
+    CMP4Buffer* video = f.Add(Record(1, "vide", "h264"), 400000);
+    auto* parser = dynamic_cast<CMP4StreamParserH264*>(video->GetParser());
+    ASSERT_NE(parser, nullptr);
+    testsupport::FailNthAllocation(k);
+    for (size_t at = 0; at < stream.size();) {
+      const uint32_t n = static_cast<uint32_t>(std::min<size_t>(4096, stream.size() - at));
+      const uint32_t held = parser->BufferedBytes();
+      const int32_t status = f.manager->Push(1, stream.data() + at, n, kMissingTime, kMissingTime);
+      ASSERT_TRUE(status == 0 || status == 10 || status == -29) << status;
+      if (status != -29 || parser->BufferedBytes() != held) at += n;
+    }
+    const bool hit = testsupport::AllocationFailureHit();
+    testsupport::DisarmAllocationFailure();
+    f.manager->FlushAll();
+    ASSERT_TRUE(Drain(video) == expected);
+    if (!hit) break;
+  }
+}
+
+// Settings live in each engine: two managers with different KeepPS, run at the same time on
+// two threads, each give what they give alone.
+TEST(BuffersManager, TwoManagersOnTwoThreadsMatchSoloRuns) {
+  const std::vector<uint8_t> stream = ReadFixture("h264_bframes.264");
+  const std::vector<SampleView> soloDropping = RunManager(stream, 0);
+  const std::vector<SampleView> soloKeeping = RunManager(stream, 1);
+  ASSERT_EQ(soloDropping.size(), 75u);
+  ASSERT_NE(soloDropping, soloKeeping);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<SampleView> dropping, keeping;
+    std::thread first([&] { dropping = RunManager(stream, 0); });
+    std::thread second([&] { keeping = RunManager(stream, 1); });
+    first.join();
+    second.join();
+    EXPECT_EQ(dropping, soloDropping) << "round " << round;
+    EXPECT_EQ(keeping, soloKeeping) << "round " << round;
+  }
 }
 
 // Collected fragments of the smooth-streaming profiles, by group length.
@@ -293,6 +381,28 @@ TEST(CollectBuffered, RegroupsByGroupLength) {
     ASSERT_TRUE(video->GetFragmentInfo(false, &fragment));
     EXPECT_EQ(fragment.duration, c.fragment);
     EXPECT_EQ(fragment.start, 0);
+  }
+}
+
+// Sync samples at 0, 1.6, 2.8, 3.2 and 6 s: cutting at 2.8 s would leave 0.4 s up to 3.2 s, so
+// the cut moves to 1.6 s and two fragments of 1.6 s go out as soon as the sample at 6 s arrives.
+TEST(CollectBuffered, MovesACutThatWouldLeaveAShortFragment) {
+  Fixture f;
+  f.engine.settings.fragmented = 1;
+  f.engine.settings.compatibilityProfile = 9;
+  CMP4Buffer* video = f.Add(Record(1, "vide", "h264"), 400000);
+  const int syncAt[] = {0, 4, 7, 8, 15};  // in samples of 0.4 s
+  for (int i = 0; i <= 15; ++i) {
+    const bool sync = std::find(std::begin(syncAt), std::end(syncAt), i) != std::end(syncAt);
+    ASSERT_EQ(video->AddSample(Sample(i * 4000000, 4000000, sync)), 0) << i;
+  }
+  for (int64_t start : {0, 16000000}) {
+    GroupRecord fragment;
+    ASSERT_TRUE(video->GetFragmentInfo(false, &fragment));
+    EXPECT_EQ(fragment.start, start);
+    EXPECT_EQ(fragment.duration, 16000000);
+    video->PopFragment();
+    for (uint32_t k = 0; k < fragment.count; ++k) video->ReleaseSample(true);
   }
 }
 

@@ -17,7 +17,9 @@ class FakeOwner : public CParserCallBack {
  public:
   // Room reserved up front, so that the fake itself does not allocate in failure sweeps.
   FakeOwner() { samples.reserve(256); }
+  // With addResult -29 the sample is refused and stays the caller's.
   int32_t AddSample(CMP4BufferedSample* sample) override {
+    if (addResult == -29) return -29;
     samples.emplace_back(sample);
     return addResult;
   }
@@ -42,34 +44,45 @@ class FakeOwner : public CParserCallBack {
   int32_t addResult = 0;
 };
 
-// XORs every sample byte with 0x5A; reports one sub-sample per unit and a key record whose
-// IV counts the samples.
+// XORs every sample byte with 0x5A; reports one sub-sample per opened sub-sample (one for
+// the whole sample when none was opened), all of it protected, and a key record whose IV
+// counts the samples in its last byte.
 class FakeApplier : public IDrmEncryptionApplier {
  public:
   explicit FakeApplier(uint8_t ivSize) {
     key.ivSize = ivSize;
-    phases.reserve(1024);
+    phases.reserve(1 << 16);
     buffer.reserve(256);
     output.reserve(256);
+    pairs.reserve(64);
+    reported.reserve(64);
   }
 
   // A failed end of sample drops the sample's bytes, so the next sample starts clean.
   int32_t ProcessUnit(const uint8_t* data, uint32_t size, uint32_t phase, UnitInfo* out) override {
     phases.push_back(phase);
-    if (phase == failPhase) {
-      if (phase == kDrmPhaseEndOfSample) buffer.clear();
+    if (phase == failPhase && failCountdown-- == 0) {
+      if (phase == kDrmPhaseEndOfSample) {
+        buffer.clear();
+        pairs.clear();
+      }
       return failResult;
     }
-    if (phase == kDrmPhaseSampleBytes) {
+    if (phase == kDrmPhaseOpenSubSample) {
+      pairs.push_back(SubSamplePair{0, 0});
+    } else if (phase == kDrmPhaseSampleBytes) {
+      if (pairs.empty()) pairs.push_back(SubSamplePair{0, 0});
+      pairs.back().protectedBytes += size;
       for (uint32_t i = 0; i < size; ++i) buffer.push_back(data[i] ^ 0x5A);
     } else if (phase == kDrmPhaseEndOfSample) {
-      ++key.iv[15];
+      if (key.ivSize > 0) ++key.iv[key.ivSize - 1];
       sampleKey = key;
-      pair = SubSamplePair{0, static_cast<uint32_t>(buffer.size())};
+      reported.swap(pairs);
+      pairs.clear();
       out->data = buffer.data();
       out->size = static_cast<uint32_t>(buffer.size());
-      out->count = 1;
-      out->pairs = &pair;
+      out->count = static_cast<uint32_t>(reported.size());
+      out->pairs = reported.data();
       out->keyRecord = &sampleKey;
       output.swap(buffer);  // keeps out->data valid until the next call
       buffer.clear();
@@ -87,7 +100,9 @@ class FakeApplier : public IDrmEncryptionApplier {
     return 0;
   }
 
+  // The failCountdown-th call (from 0) of phase failPhase fails with failResult.
   uint32_t failPhase = 0xFFFFFFFF;
+  uint32_t failCountdown = 0;
   int32_t failResult = -1;
   std::vector<uint32_t> phases;
   int releases = 0;
@@ -95,8 +110,8 @@ class FakeApplier : public IDrmEncryptionApplier {
 
  private:
   std::vector<uint8_t> buffer, output;
+  std::vector<SubSamplePair> pairs, reported;
   drm_key_record sampleKey{};
-  SubSamplePair pair{};
 };
 
 inline std::vector<uint8_t> SampleBytes(const CMP4BufferedSample& sample) {

@@ -204,6 +204,21 @@ TEST(FrameSequence, DeliveryReportsTheOwnersFirstFailureAfterHandingAllOver) {
   EXPECT_EQ(frames.Count(), 0u);
 }
 
+TEST(FrameSequence, ASampleRefusedForMemoryStaysFirstInTheQueue) {
+  FakeOwner owner;
+  CFrameSequenceVideo frames(&owner);
+  CMP4BufferedSample* first = NewSample();
+  frames.Add(first, 0, M, M);
+  frames.Add(NewSample(), 1, M, M);
+  owner.addResult = -29;
+  EXPECT_EQ(frames.DeliverAll(), -29);
+  EXPECT_EQ(frames.Count(), 2u);
+  owner.addResult = 0;
+  EXPECT_EQ(frames.DeliverAll(), 0);
+  ASSERT_EQ(owner.samples.size(), 2u);
+  EXPECT_EQ(owner.samples[0].get(), first);
+}
+
 TEST(FrameSequence, MoveFromTakesTheEntriesOnce) {
   FakeOwner owner;
   CFrameSequenceAudio from(&owner);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <map>
+#include <tuple>
 
+#include "boxes/box_settings.h"
 #include "parsers/h264_test_support.h"
 
 namespace {
@@ -58,6 +60,62 @@ TEST_P(H264Fixture, MatchesFfprobePacketsAndFrames) {
   for (size_t k = 0; k < frames.size(); ++k) {
     EXPECT_EQ(presentation[k].second, frames[k].first) << "frame " << k;
     EXPECT_EQ(presentation[k].first, static_cast<int64_t>(k) * duration) << "frame " << k;
+  }
+}
+
+struct OptionRun {
+  std::vector<std::vector<std::vector<uint8_t>>> units;  // per sample, its NAL units
+  std::vector<std::tuple<int64_t, int64_t, uint32_t, uint8_t>> attributes;
+};
+
+OptionRun RunWithOptions(const std::vector<uint8_t>& stream, void (*set)(mp4_box_settings&)) {
+  ParserRun run;
+  set(run.owner.settings);
+  run.Push(stream, {4096});
+  run.Finish();
+  EXPECT_EQ(run.status, 0);
+  OptionRun out;
+  for (size_t i = 0; i < run.owner.samples.size(); ++i) {
+    const CMP4BufferedSampleEx& s = run.Sample(i);
+    out.units.push_back(h264test::NalUnits(parsers_test::SampleBytes(s)));
+    out.attributes.emplace_back(s.parserTime, s.parserDuration, s.pictureType, s.sync);
+  }
+  return out;
+}
+
+// Each stream option keeps or drops exactly its own kind of NAL unit: the samples are the
+// keep-all samples with every unit of that kind removed, and nothing else changes.
+TEST(H264Options, EachOptionDropsExactlyItsKind) {
+  const std::vector<uint8_t> stream = h264test::ReadFixture("h264_aud_hrd.264");
+  const OptionRun all = RunWithOptions(stream, [](mp4_box_settings&) {});
+  ASSERT_FALSE(all.units.empty());
+  struct Row {
+    const char* option;
+    void (*set)(mp4_box_settings&);
+    std::vector<int> types;
+  } rows[] = {
+      // The stream repeats its one SPS and PPS at every IDR: all are repeats of the sample entry.
+      {"KeepPS 0", [](mp4_box_settings& s) { s.bKeepPS = 0; }, {7, 8}},
+      {"KeepAUDelimiter 0", [](mp4_box_settings& s) { s.bKeepAUDelimiter = 0; }, {9}},
+      {"RemoveSEI 1", [](mp4_box_settings& s) { s.bRemoveSEI = 1; }, {6}},
+      {"RemoveFiller 1", [](mp4_box_settings& s) { s.bRemoveFiller = 1; }, {12}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.option);
+    const OptionRun got = RunWithOptions(stream, row.set);
+    ASSERT_EQ(got.units.size(), all.units.size());
+    EXPECT_EQ(got.attributes, all.attributes);
+    size_t dropped = 0;
+    for (size_t i = 0; i < all.units.size(); ++i) {
+      std::vector<std::vector<uint8_t>> expected;
+      for (const auto& unit : all.units[i]) {
+        const int type = unit[0] & 0x1F;
+        if (std::find(row.types.begin(), row.types.end(), type) == row.types.end()) expected.push_back(unit);
+      }
+      dropped += all.units[i].size() - expected.size();
+      EXPECT_EQ(got.units[i], expected) << "sample " << i;
+    }
+    EXPECT_GT(dropped, 0u) << "the stream holds units of this kind";
   }
 }
 

@@ -2,6 +2,8 @@
 // picture types, durations, times and group counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "parsers/h264_test_support.h"
 #include "spl/h264_builders.h"
 
@@ -18,25 +20,15 @@ using Bytes = std::vector<uint8_t>;
 // NAL unit types of a length-prefixed sample, in order.
 std::vector<int> NalTypes(const Bytes& sample) {
   std::vector<int> types;
-  for (size_t at = 0; at + 4 < sample.size();) {
-    const uint32_t n = (uint32_t{sample[at]} << 24) | (uint32_t{sample[at + 1]} << 16) |
-                       (uint32_t{sample[at + 2]} << 8) | sample[at + 3];
-    types.push_back(sample[at + 4] & 0x1F);
-    at += 4 + n;
-  }
+  for (const Bytes& unit : h264test::NalUnits(sample)) types.push_back(unit[0] & 0x1F);
   return types;
 }
 
 // Whether any NAL unit of a length-prefixed sample holds a start code.
 bool HasStartCode(const Bytes& sample) {
-  for (size_t at = 0; at + 4 <= sample.size();) {
-    const uint32_t n = (uint32_t{sample[at]} << 24) | (uint32_t{sample[at + 1]} << 16) |
-                       (uint32_t{sample[at + 2]} << 8) | sample[at + 3];
-    at += 4;
-    for (size_t i = at + 2; i < at + n && i < sample.size(); ++i) {
-      if (sample[i] == 1 && sample[i - 1] == 0 && sample[i - 2] == 0) return true;
-    }
-    at += n;
+  static const uint8_t kStartCode[] = {0, 0, 1};
+  for (const Bytes& unit : h264test::NalUnits(sample)) {
+    if (std::search(unit.begin(), unit.end(), kStartCode, kStartCode + 3) != unit.end()) return true;
   }
   return false;
 }
@@ -175,22 +167,9 @@ TEST(H264Synthetic, FieldPairsMakeOneSampleEach) {
 TEST(H264Synthetic, FieldThenTwoFramesMakeThreeSamples) {
   Stream st;
   st.sps.frameMbsOnly = false;
-  const Bytes frame1 = [&] {
-    SliceSpec s;
-    s.sliceType = 5;
-    s.frameNum = 1;
-    s.pocLsb = 4;
-    return spltest::Slice(s, st.sps, st.pps);
-  }();
-  const Bytes frame2 = [&] {
-    SliceSpec s;
-    s.sliceType = 5;
-    s.frameNum = 2;
-    s.pocLsb = 8;
-    return spltest::Slice(s, st.sps, st.pps);
-  }();
   ParserRun run;
-  Parse(run, Concat({st.Sps(), st.Pps(), st.Field(5, 0, 0, false), frame1, frame2}));
+  // Frame slices of a stream that may also code fields.
+  Parse(run, Concat({st.Sps(), st.Pps(), st.Field(5, 0, 0, false), st.Slice(5, 1, 4), st.Slice(5, 2, 8)}));
   EXPECT_EQ(run.owner.samples.size(), 3u);
 }
 
@@ -245,6 +224,20 @@ TEST(H264Synthetic, MidStreamSequenceParameterSetChangeApplies) {
   }
 }
 
+// Switching back to the sample entry's set changes what a decoder holds, so that set stays;
+// its next repeat changes nothing and is left out.
+TEST(H264Synthetic, ASetSwitchedBackToStaysInItsSample) {
+  Stream first;
+  Stream second = first;
+  second.sps.lsbMinus4 = 2;
+  ParserRun run;
+  run.owner.settings.bKeepPS = 0;
+  Parse(run, Concat({first.Sps(), first.Pps(), first.Idr(), first.Slice(5, 1, 2), second.Sps(), second.Idr(0, 1),
+                     second.Slice(5, 1, 40), first.Sps(), first.Idr(0, 2), first.Slice(5, 1, 2), first.Sps(),
+                     first.Idr(0, 3)}));
+  EXPECT_EQ(SampleNalTypes(run), (std::vector<std::vector<int>>{{5}, {1}, {7, 5}, {1}, {7, 5}, {1}, {5}}));
+}
+
 TEST(H264Synthetic, RepeatedIdenticalParameterSetsFollowKeepPs) {
   Stream st;
   const Bytes stream = Concat({st.Sps(), st.Pps(), st.Idr(), st.Sps(), st.Pps(), st.Idr(0, 1)});
@@ -266,6 +259,31 @@ TEST(H264Synthetic, RecoveryPointMakesAnIntraPictureSync) {
     EXPECT_EQ(run.Sample(2).pictureType, 1u);
     EXPECT_EQ(run.Sample(2).sync, withSei ? 1 : 0);
   }
+}
+
+// A P slice whose reference marking ends with memory_management_control_operation 5.
+Bytes ResettingSlice(const Stream& st, uint32_t frameNum, uint32_t poc) {
+  RbspWriter w;
+  w.UE(0).UE(5).UE(st.pps.ppsId).U(4, frameNum).U(static_cast<uint32_t>(4 + st.sps.lsbMinus4), poc);
+  w.Bit(0).Bit(0);            // no reference index override, no list modification
+  w.Bit(1).UE(5).UE(0);       // adaptive marking: operation 5, end
+  w.SE(2).UE(0).SE(0).SE(0);  // slice_qp_delta, deblocking
+  w.U(16, 0xFFFF);            // slice data
+  return spltest::Nal(2, 1, w);
+}
+
+// After a memory reset the order counts start again: every earlier picture is shown before
+// the resetting one, and the pictures after it follow their new counts.
+TEST(H264Synthetic, MemoryResetOutputsEarlierPicturesFirst) {
+  Stream st;
+  ParserRun run;
+  Parse(run, Concat({st.Sps(), st.Pps(), st.Idr(), st.Slice(5, 1, 4), st.Slice(6, 2, 2, 0), ResettingSlice(st, 2, 8),
+                     st.Slice(5, 1, 4), st.Slice(6, 2, 2, 0)}));
+  ASSERT_EQ(run.owner.samples.size(), 6u);
+  const int64_t d = 333333;
+  const int64_t shown[] = {0, 2, 1, 3, 5, 4};  // in frame periods, decoding order
+  for (size_t i = 0; i < 6; ++i) EXPECT_EQ(run.Sample(i).parserTime, shown[i] * d) << "picture " << i;
+  EXPECT_EQ(run.Sample(3).sync, 0);
 }
 
 TEST(H264Synthetic, PicStructSevenDoublesTheDuration) {

@@ -81,8 +81,9 @@ inline std::vector<uint8_t> LengthPrefixed(const uint8_t* data, size_t size) {
   return out;
 }
 
-// True when bytes are a list of 4-byte lengths each followed by that many bytes.
-inline bool IsNalList(const std::vector<uint8_t>& bytes) {
+// The NAL units of a list of 4-byte lengths each followed by that many bytes; false when
+// bytes are not such a list.
+inline bool SplitNalList(const std::vector<uint8_t>& bytes, std::vector<std::vector<uint8_t>>* units) {
   size_t at = 0;
   while (at < bytes.size()) {
     if (bytes.size() - at < 4) return false;
@@ -90,9 +91,18 @@ inline bool IsNalList(const std::vector<uint8_t>& bytes) {
                        bytes[at + 3];
     at += 4;
     if (n == 0 || n > bytes.size() - at) return false;
+    if (units) units->emplace_back(bytes.begin() + at, bytes.begin() + at + n);
     at += n;
   }
   return true;
+}
+
+inline bool IsNalList(const std::vector<uint8_t>& bytes) { return SplitNalList(bytes, nullptr); }
+
+inline std::vector<std::vector<uint8_t>> NalUnits(const std::vector<uint8_t>& sample) {
+  std::vector<std::vector<uint8_t>> units;
+  SplitNalList(sample, &units);
+  return units;
 }
 
 struct ParserRun {

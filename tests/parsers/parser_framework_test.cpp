@@ -171,7 +171,7 @@ TEST(AudioParser, EncryptedFramesAndTheirRecords) {
       SampleEncryptionRecord record;
       ASSERT_TRUE(parser.TakeEncryptionRecord(&record));
       EXPECT_EQ(record.ivSize, ivSize);
-      EXPECT_EQ(record.iv[15], ivSize == 16 ? i + 1 : 0) << "the IV the sample was encrypted with";
+      EXPECT_EQ(record.iv[ivSize - 1], i + 1) << "the IV the sample was encrypted with";
       ASSERT_EQ(record.subSamples.size(), 1u);
       EXPECT_EQ(record.subSamples[0].protectedBytes, kFrameBytes);
     }
@@ -204,6 +204,28 @@ TEST(AudioParser, FailingApplierGivesNoSampleAndNoRecord) {
     ASSERT_EQ(owner.samples.size(), 1u);
     EXPECT_EQ(dynamic_cast<const CMP4BufferedSampleEx&>(*owner.samples[0]).parserTime, 0);
     EXPECT_EQ(parser.EncryptionRecordCount(), 1u);
+  }
+}
+
+// The owner refuses the first batch for memory: the frames stay queued and reach it, with the
+// times they would have had, once it takes them again.
+TEST(AudioParser, RefusedFramesStayQueuedWithTheirTimes) {
+  for (uint8_t timeMode : {0, 2}) {
+    FakeOwner owner;
+    owner.settings.bufferingMode = timeMode;
+    FixedFrameParser parser(&owner);
+    const auto bytes = Frames(30);
+    owner.addResult = -29;
+    for (uint32_t i = 0; i < 27; ++i) ASSERT_EQ(parser.PushData(&bytes[i * 4], 4, i * 1000, M, 0), 0);
+    EXPECT_TRUE(owner.samples.empty());
+    owner.addResult = 0;
+    for (uint32_t i = 27; i < 30; ++i) ASSERT_EQ(parser.PushData(&bytes[i * 4], 4, i * 1000, M, 0), 0);
+    ASSERT_EQ(parser.EndOfStream(), 0);
+    ASSERT_EQ(owner.samples.size(), 30u) << "mode " << int(timeMode);
+    for (uint32_t i = 0; i < 30; ++i) {
+      EXPECT_EQ(owner.samples[i]->start, i * kFrameDuration) << "mode " << int(timeMode) << " frame " << i;
+      EXPECT_EQ(SampleBytes(*owner.samples[i]), std::vector<uint8_t>(&bytes[i * 4], &bytes[i * 4 + 4]));
+    }
   }
 }
 

@@ -79,17 +79,44 @@ TEST(ShiftedBuffer, CompactsOnlyWhenSpaceIsShort) {
   ASSERT_EQ(buffer.Push(bytes.data(), 0x40000, 2, M), 0);
   EXPECT_EQ(buffer.GetReadPointer(), read) << "room after the write cursor: no move";
   ASSERT_EQ(buffer.Push(bytes.data(), 0x20000, 3, M), 0);
-  EXPECT_EQ(buffer.GetCapacity(), 0x100000u) << "compaction made the room";
+  EXPECT_EQ(buffer.GetReadPointer(), read) << "still room after the write cursor";
+  EXPECT_EQ(buffer.GetCapacity(), 0x100000u);
   EXPECT_EQ(buffer.GetSize(), 0xA0000u);
   std::vector<uint8_t> expected(bytes.begin() + 0x40000, bytes.end());
   expected.insert(expected.end(), bytes.begin(), bytes.begin() + 0x40000);
   expected.insert(expected.end(), bytes.begin(), bytes.begin() + 0x20000);
   EXPECT_EQ(Unread(buffer), expected);
-  // Marks moved with their bytes: stream positions 0x80000 and 0xC0000.
-  std::vector<int64_t> starts;
-  buffer.CollectMarks(buffer.GetReadPointer(), buffer.GetReadPointer() + buffer.GetSize(), 0,
-                      [&](const TimeMark& m) { starts.push_back(m.start); });
-  EXPECT_EQ(starts, (std::vector<int64_t>{2, 3}));
+  EXPECT_EQ(AllStarts(buffer), (std::vector<int64_t>{2, 3}));
+}
+
+// When the space after the write cursor is short, a small backlog is moved to the front of
+// the storage; a backlog of more than half of it makes the storage grow instead, so that it is
+// not moved again on every later push.
+TEST(ShiftedBuffer, MovesASmallBacklogAndGrowsForALargeOne) {
+  struct Case {
+    uint32_t consumed;  // of a first push of 0xF0000 bytes
+    uint32_t capacity;  // after a second push of 0x20000
+    bool moved;
+  };
+  for (const Case& c : {Case{0xE0000, 0x100000, true}, Case{0x10000, 0x200000, false}}) {
+    SCOPED_TRACE(c.consumed);
+    mux_mp4_CShiftedBuffer buffer;
+    const auto first = Bytes(0xF0000, 1);
+    const auto second = Bytes(0x20000, 2);
+    ASSERT_EQ(buffer.Push(first.data(), 0xF0000, 1, M), 0);
+    buffer.ConsumeFront(c.consumed);
+    const uint8_t* storage = buffer.GetReadPointer() - c.consumed;
+    ASSERT_EQ(buffer.Push(second.data(), 0x20000, 2, M), 0);
+    EXPECT_EQ(buffer.GetCapacity(), c.capacity);
+    if (c.moved) {
+      EXPECT_EQ(buffer.GetReadPointer(), storage) << "moved to the front of the same storage";
+    }
+    std::vector<uint8_t> expected(first.begin() + c.consumed, first.end());
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(Unread(buffer), expected);
+    const int64_t backlog = 0xF0000 - c.consumed;
+    EXPECT_EQ(MarksIn(buffer, backlog, backlog + 1), (std::vector<Mark>{{0xF0000, 2, M}}));
+  }
 }
 
 TEST(ShiftedBuffer, RefusesToPassTheInputLimitChangingNothing) {
