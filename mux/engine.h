@@ -20,6 +20,7 @@
 #include "mux/engine_status.h"
 #include "mux/engine_stream_record.h"
 #include "mux/engine_track_ids.h"
+#include "mux/fragmented_writer.h"
 #include "mux/mux_engine.h"
 #include "mux/recursive_lock.h"
 
@@ -33,7 +34,7 @@ struct TrackWriteState {
   std::vector<mp4box::MP4CompositionSample> composition_runs;  // one per video sample
 };
 
-class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner {
+class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, private IFragmentedWriterHost {
  public:
   explicit CMP4MuxerEngine(IMuxEngineOwner& owner) : owner_(owner), track_ids_(box_settings_) {}
   ~CMP4MuxerEngine() override = default;
@@ -81,10 +82,14 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner {
   // Start of output (engine_start.cpp). Builds the working objects and the empty box tree of
   // a new file; the reorder file is kept (its payload may still be read).
   int32_t ResetForNextFile();
+  // IFragmentedWriterHost (the box writer serves every writing part of the engine).
   // Serialises the box (or its header alone) into an output record: appended at the end of
   // the output, or written over the bytes at the box's file offset.
-  enum class BoxPlacement { kAppend, kOverwrite };
-  int32_t WriteBox(mp4box::CMP4BaseAtom& box, BoxPlacement placement, bool header_only);
+  int32_t WriteBox(mp4box::CMP4BaseAtom& box, BoxPlacement placement, bool header_only) override;
+  CMP4BuffersManager& BuffersManager() override { return *manager_; }
+  int32_t QueuePayload(std::unique_ptr<uint8_t[]> data, uint32_t size) override;
+  uint64_t OutputPosition() const override { return owner_.OutputPosition(); }
+  mp4mux_printf_fn ErrorPrinter() const override { return owner_.Callbacks().err_printf; }
   bool AllStreamsSetUp() const;
 
   // Set-up (engine_detection.cpp, engine_track_setup.cpp).
@@ -110,12 +115,14 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner {
   bool AllStreamsCanInterleave() const;
   bool StreamEnded(uint32_t track_id) const;
   void UpdateHoldOnPush(uint32_t track_id);
-  void UpdateHold(CMP4Buffer& buffer);
+  void UpdateHold(CMP4Buffer& buffer) override;
 
-  // Writing (engine_writer.cpp).
+  // Writing (engine_writer.cpp): fragments in fragmented output, else interleaved chunks.
+  int32_t WriteOutput(bool final);
   int32_t WriteInterleaved(bool final);
-  bool HasDataToWrite(bool final) const;
-  CMP4Buffer* GetNextBuffer(uint32_t index, bool final);
+  bool HasDataToWrite(bool final) const override;
+  uint32_t GetPassCount(bool final) const override;
+  CMP4Buffer* GetNextBuffer(uint32_t index, bool final) override;
   bool GetNewChunkFlag(bool final) const;
   int32_t RunPass(bool final, bool* wrote);
   int32_t WriteChunk(CMP4Buffer& buffer, uint32_t count, bool new_chunk);
@@ -127,6 +134,8 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner {
 
   // Finishing (engine_finish.cpp).
   int32_t Finish();
+  // Track statistics, the movie timescale and the movie box after (or before) the media data.
+  int32_t FinishPlainOutput();
   int32_t FinishTrack(CMP4Buffer& buffer);
   int32_t SettleMovieTimescale();
   int32_t PlaceMovieAfterMedia();
@@ -145,6 +154,7 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner {
   std::unique_ptr<mp4box::CMP4MediaDataAtom> media_data_;
   std::unique_ptr<mp4box::CMP4FileTypeAtom> file_type_;
   std::unique_ptr<CReorderFile> reorder_file_;
+  std::unique_ptr<CFragmentedWriter> fragmented_;  // fragmented output only; refers to movie_
 
   std::map<uint32_t, TrackWriteState> tracks_;  // by track ID
   std::map<uint32_t, bool> stream_ended_;       // by track ID: the stream's end was counted

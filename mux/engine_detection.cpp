@@ -1,6 +1,7 @@
 // Stream detection: the first data of a stream decides its handler and codec.
 #include <cstring>
 
+#include "mux/aac_stream_setup.h"
 #include "mux/engine.h"
 #include "spl/h264/stream_descriptor.h"
 
@@ -42,22 +43,32 @@ int32_t FillH264Record(const SPL_H264::H264StreamDescriptor& detector, StreamRec
   return record.SetConfiguration(detector.GetData(), detector.GetDataSize());
 }
 
-}  // namespace
-
-int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_record& data, uint32_t reserved_id) {
-  SPL_H264::H264StreamDescriptor h264;
-  if (h264.Detect(data.data, data.length, true)) {
-    int32_t status = FillH264Record(h264, record);
-    if (status >= 0) status = CheckCodecForMode(record.info());
-    if (status >= 0 && record.info().track_id == 0) status = track_ids_.Assign(record.info().handler, &record.info().track_id, reserved_id);
-    return status < 0 ? status : SetupTrackForStream(record);
-  }
-  if (pushed_) return kStreamNotSupported;
+// Data no detector accepts: file data that may still become a stream waits for more.
+int32_t UndetectedStatus(const mp4_data_record& data, bool pushed) {
+  if (pushed) return kStreamNotSupported;
   if (data.length > kDtsHdHeaderLength && std::memcmp(data.data, kDtsHdHeader, kDtsHdHeaderLength) == 0) {
     return kStreamNotSettled;
   }
   if (data.length < kDetectionWindow && MayBecomeH264(data.data, data.length)) return kStreamNotSettled;
   return kStreamNotSupported;
+}
+
+}  // namespace
+
+int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_record& data, uint32_t reserved_id) {
+  int32_t status = 0;
+  SPL_H264::H264StreamDescriptor h264;
+  if (h264.Detect(data.data, data.length, true)) {
+    status = FillH264Record(h264, record);
+  } else {
+    // Pushed data is probed strictly unless the settings relax it.
+    const uint32_t strict = pushed_ && owner_.Settings().relaxed_detection == 0 ? 1 : 0;
+    status = SetupAacRecordByDetection(data.data, data.length, strict, owner_.Callbacks().wrn_printf, record);
+    if (status == 0) return UndetectedStatus(data, pushed_);
+  }
+  if (status >= 0) status = CheckCodecForMode(record.info());
+  if (status >= 0 && record.info().track_id == 0) status = track_ids_.Assign(record.info().handler, &record.info().track_id, reserved_id);
+  return status < 0 ? status : SetupTrackForStream(record);
 }
 
 }  // namespace mp4mux

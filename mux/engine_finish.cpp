@@ -38,21 +38,24 @@ int32_t CMP4MuxerEngine::Finish() {
   }
   manager_->FlushAll();
   manager_->ProcessBuffers();
-  int32_t status = WriteInterleaved(true);
-  if (status < 0) return status;
-
-  for (uint32_t i = 0; i < manager_->GetBufferCount(); ++i) {
-    status = FinishTrack(*manager_->GetBufferAt(i));
-    if (status < 0) return status;
-  }
-  status = SettleMovieTimescale();
-  if (status >= 0) status = movie_->FinishTracks();
-  if (status >= 0) status = owner_.Settings().atom_ordering == 1 ? PlaceMovieBeforeMedia() : PlaceMovieAfterMedia();
+  int32_t status = WriteOutput(true);
+  if (status >= 0) status = fragmented_ ? fragmented_->Finish() : FinishPlainOutput();
   if (status < 0) return status;
   status = ResetForNextFile();
   if (status < 0) return status;
   finished_ = true;
   return 0;
+}
+
+int32_t CMP4MuxerEngine::FinishPlainOutput() {
+  for (uint32_t i = 0; i < manager_->GetBufferCount(); ++i) {
+    const int32_t status = FinishTrack(*manager_->GetBufferAt(i));
+    if (status < 0) return status;
+  }
+  int32_t status = SettleMovieTimescale();
+  if (status >= 0) status = movie_->FinishTracks();
+  if (status >= 0) status = owner_.Settings().atom_ordering == 1 ? PlaceMovieBeforeMedia() : PlaceMovieAfterMedia();
+  return status;
 }
 
 int32_t CMP4MuxerEngine::FinishTrack(CMP4Buffer& buffer) {

@@ -66,7 +66,7 @@ int32_t CMP4MuxerEngine::AddSample(uint32_t* stream_id, const mp4_data_record* d
     if (status < 0) return status;
     if (output_started_) {
       manager_->ProcessBuffers();
-      if (IsReadyToWrite()) status = WriteInterleaved(false);
+      if (IsReadyToWrite()) status = WriteOutput(false);
       if (status < 0) return status;
     }
     if (host_paces_) UpdateHoldOnPush(*stream_id);
@@ -78,7 +78,7 @@ int32_t CMP4MuxerEngine::AddSample(uint32_t* stream_id, const mp4_data_record* d
 
 int32_t CMP4MuxerEngine::Flush() {
   if (!output_started_) return 0;
-  const int32_t status = WriteInterleaved(false);
+  const int32_t status = WriteOutput(false);
   return status < 0 ? status : 0;
 }
 

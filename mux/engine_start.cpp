@@ -28,12 +28,12 @@ IMuxEngine* CreateEngine(IMuxEngineOwner& owner, void*) { return new (std::nothr
 
 int32_t CMP4MuxerEngine::GetFramesPerChunk() const { return FramesPerChunk(owner_.Settings()); }
 
-// Output this engine does not write yet: modes other than plain MP4 or 3GP in the generic
-// and Flash compatibilities, fragmented output, time-control buffering.
+// Output this engine does not write yet: modes other than MP4 or 3GP in the generic and
+// Flash compatibilities, time-control buffering.
 bool CMP4MuxerEngine::IsSupportedOutput(const InternalSettings& s) {
   const bool compatibility = s.stream_compatibility == 0 || s.stream_compatibility == 6;
   const bool format = s.format_type == 0 || s.format_type == kFormat3gp;
-  return compatibility && format && s.fragmented == 0 && s.buffering_mode != 1;
+  return compatibility && format && s.buffering_mode != 1;
 }
 
 int32_t CMP4MuxerEngine::Init() {
@@ -45,7 +45,9 @@ int32_t CMP4MuxerEngine::Init() {
 }
 
 int32_t CMP4MuxerEngine::ResetForNextFile() {
-  // Boxes and buffers point at the settings and the context: they go first.
+  // Boxes and buffers point at the settings and the context, the writer at the movie: they
+  // go first.
+  fragmented_.reset();
   manager_.reset();
   movie_.reset();
   media_data_.reset();
@@ -82,7 +84,10 @@ int32_t CMP4MuxerEngine::ResetForNextFile() {
   if (!samples_ || !box_stream_ || !manager_ || !entry_builder_ || !movie_ || !media_data_ || !file_type_) {
     return kEngineNoMemory;
   }
-  return movie_->Init();
+  const int32_t status = movie_->Init();
+  if (status < 0 || !box_settings_.fragmented) return status;
+  fragmented_ = Make<CFragmentedWriter>(static_cast<IFragmentedWriterHost&>(*this), *movie_, &tree_context_);
+  return fragmented_ ? fragmented_->Init() : kEngineNoMemory;
 }
 
 int32_t CMP4MuxerEngine::WriteBox(mp4box::CMP4BaseAtom& box, BoxPlacement placement, bool header_only) {
@@ -121,7 +126,8 @@ int32_t CMP4MuxerEngine::StartOutput() {
   LockGuard guard(lock_);
   if (output_started_) return 0;
   const InternalSettings& settings = owner_.Settings();
-  int32_t status = BuildTracks();
+  int32_t status = CheckFragmentedMode(box_settings_, settings.stream_compatibility, owner_.Callbacks().err_printf);
+  if (status >= 0) status = BuildTracks();
   if (status >= 0) {
     status = SetBrands(*file_type_, box_settings_, settings.format_type, announced_, owner_.Callbacks().err_printf);
   }
@@ -132,7 +138,10 @@ int32_t CMP4MuxerEngine::StartOutput() {
   if (manager_->HasAudioStream() && !manager_->HasVideoStream()) leading_handler_ = mp4box::FourCC("soun");
 
   large_media_header_ = !UsesSmallMediaHeader(box_settings_, settings.format_type);
-  if (settings.atom_ordering == 1) {
+  if (fragmented_) {
+    // The movie box goes first; each fragment carries its own media data.
+    status = fragmented_->StartOutput();
+  } else if (settings.atom_ordering == 1) {
     // Chunks go to the reorder file; the movie box and the media data header are written
     // in front of them at the end.
     media_start_ = owner_.OutputPosition();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "boxes/track_setup.h"
+#include "mux/aac_stream_setup.h"
 #include "mux/engine.h"
 
 namespace mp4mux {
@@ -87,7 +88,13 @@ int32_t CMP4MuxerEngine::SetupFromRecord(StreamRecord& record) {
   mp4_stream_info& info = record.info();
   int32_t status = CheckCodecForMode(info);
   if (status < 0) return status;
-  if (info.handler != FourCC("vide") || !IsOneOf(info.codec, {"avc ", "h264"})) return kEngineUnsupported;
+  const bool video = info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264"});
+  const bool aac = info.handler == FourCC("soun") && info.codec == FourCC("aac ");
+  if (!video && !aac) return kEngineUnsupported;
+  if (aac) {
+    status = CompleteHostAacRecord(record);
+    if (status < 0) return status;
+  }
   if (info.track_id == 0) {
     status = track_ids_.Assign(info.handler, &info.track_id);
     if (status < 0) return status;

@@ -83,6 +83,14 @@ uint64_t CMP4MuxerEngine::NextMediaOffset() const {
   return owner_.Settings().atom_ordering == 1 ? media_start_ + reordered_bytes_ : owner_.OutputPosition();
 }
 
+int32_t CMP4MuxerEngine::WriteOutput(bool final) {
+  return fragmented_ ? fragmented_->Write(final) : WriteInterleaved(final);
+}
+
+uint32_t CMP4MuxerEngine::GetPassCount(bool final) const {
+  return final ? manager_->GetBufferCount() : manager_->ReadyCount();
+}
+
 int32_t CMP4MuxerEngine::WriteInterleaved(bool final) {
   while (HasDataToWrite(final)) {
     bool wrote = false;
@@ -98,7 +106,7 @@ int32_t CMP4MuxerEngine::WriteInterleaved(bool final) {
 }
 
 int32_t CMP4MuxerEngine::RunPass(bool final, bool* wrote) {
-  const uint32_t passes = final ? manager_->GetBufferCount() : manager_->ReadyCount();
+  const uint32_t passes = GetPassCount(final);
   for (uint32_t index = 0; index < passes; ++index) {
     CMP4Buffer* buffer = GetNextBuffer(index, final);
     if (!buffer) continue;
@@ -212,6 +220,10 @@ int32_t CMP4MuxerEngine::EmitSample(std::unique_ptr<uint8_t[]> data, uint32_t si
     InputConsumed(size);
     return 0;
   }
+  return QueuePayload(std::move(data), size);
+}
+
+int32_t CMP4MuxerEngine::QueuePayload(std::unique_ptr<uint8_t[]> data, uint32_t size) {
   std::unique_ptr<OutputRecord> record(new (std::nothrow) OutputRecord);
   if (!record) return kEngineNoMemory;
   record->data = std::move(data);

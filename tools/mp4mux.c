@@ -17,7 +17,7 @@ static const char kUsage[] =
     "options:\n"
     "  -o OUTPUT            output file\n"
     "  -p, --preset N       preset number, decimal or 0x hexadecimal (default 0)\n"
-    "  --fragmented         write a fragmented file (not yet supported)\n"
+    "  --fragmented         write a fragmented file\n"
     "  --moov-first         place the movie box in front of the media data\n"
     "  -q                   no progress output\n";
 
@@ -137,11 +137,8 @@ static int Mux(const MuxOptions* options) {
   MuxHandle* handle;
   int failed = 0;
   int i;
-  if (options->fragmented) {
-    fputs("mp4mux: --fragmented is not yet supported\n", stderr);
-    return 1;
-  }
   mp4MuxDefaults(&settings, options->preset);
+  if (options->fragmented) settings.fragmented = 1;
   settings.output_file = options->output;
   if (options->moov_first) settings.atom_ordering = 1;
   if (mp4MuxChkSettings(get_rc, &settings) != 0) return 1;

@@ -166,11 +166,11 @@ TEST(EngineHostCommand, RefusalsExitOne) {
   ASSERT_TRUE(oracle::WriteFile(text, "not a video stream\n"));
   std::string err;
   const std::string host = std::string(MP4MUX_BINARY_DIR) + "/mp4mux -q ";
-  EXPECT_EQ(oracle::RunCommand(host + "--fragmented -o " + out + " " + oracle::ShellQuote(zeros), nullptr, &err), 1);
-  EXPECT_NE(err.find("not yet supported"), std::string::npos) << err;
-  for (const std::string& junk : {zeros, text}) {
-    EXPECT_EQ(oracle::RunCommand(host + "-o " + out + " " + oracle::ShellQuote(junk), nullptr, &err), 1);
-    EXPECT_NE(err.find("M418:add_sample failed, code -27"), std::string::npos) << err;
+  for (const std::string& mode : {std::string(), std::string("--fragmented ")}) {
+    for (const std::string& junk : {zeros, text}) {
+      EXPECT_EQ(oracle::RunCommand(host + mode + "-o " + out + " " + oracle::ShellQuote(junk), nullptr, &err), 1);
+      EXPECT_NE(err.find("M418:add_sample failed, code -27"), std::string::npos) << err;
+    }
   }
   EXPECT_EQ(oracle::RunCommand(host + "-p 0x4000 -o " + out + " " + oracle::ShellQuote(zeros), nullptr, &err), 1);
   EXPECT_NE(err.find("M404:init failed, code -25"), std::string::npos) << err;
