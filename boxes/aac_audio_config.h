@@ -1,0 +1,29 @@
+// AudioSpecificConfig bytes of an AAC track built from stream fields: an ADTS header's
+// profile, sampling index and channel configuration, or a host's rate and channel count.
+#pragma once
+
+#include <cstdint>
+
+namespace mp4box {
+
+// Longest configuration written here: object type, escaped rate, channels, three zero bits.
+constexpr uint32_t kMaxBuiltAudioSpecificConfigBytes = 5;
+// The samplingFrequencyIndex of an explicit 24-bit rate.
+constexpr uint32_t kExplicitSamplingIndex = 15;
+
+// samplingFrequencyIndex of a rate: 0 for 96000 to 12 for 7350, else kExplicitSamplingIndex.
+uint32_t SamplingIndexForRate(uint32_t rate);
+
+// Writes audioObjectType (5 bits), samplingFrequencyIndex (4; with index 15 the 24-bit rate
+// follows), channelConfiguration (4) and a GASpecificConfig of three zero bits
+// (frameLengthFlag, dependsOnCoreCoder, extensionFlag) to out, which holds
+// kMaxBuiltAudioSpecificConfigBytes. Returns the byte count, or 0 for an object type that
+// does not fit 5 bits or with the escape, an index above 15, a channel configuration above
+// 15, or an explicit rate of 0 or above 24 bits.
+uint32_t WriteAudioSpecificConfig(uint32_t objectType, uint32_t samplingIndex, uint32_t explicitRate,
+                                  uint32_t channelConfiguration, uint8_t* out);
+
+// The channelConfiguration of a channel count: 1 to 6 as they are, 8 as 7, others 0.
+uint32_t ChannelConfigurationForCount(uint32_t channels);
+
+}  // namespace mp4box

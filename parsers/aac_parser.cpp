@@ -1,0 +1,128 @@
+#include "parsers/aac_parser.h"
+
+#include <algorithm>
+
+#include "spl/aac/adts_header.h"
+
+int64_t AacAccessUnitDuration(uint32_t rate, bool shortFrames) {
+  if (rate == 0) return 0;
+  const int64_t samplesTimesSecond = int64_t{shortFrames ? 960 : 1024} * 10000000;
+  return samplesTimesSecond / rate;
+}
+
+CMP4StreamParserAAC::CMP4StreamParserAAC(CParserCallBack* owner, uint32_t inputMode, uint32_t sampleRate)
+    : CMP4StreamParserAudio(owner), inputMode(inputMode), sampleRate(sampleRate) {}
+
+bool CMP4StreamParserAAC::IsFramed() const { return inputMode == kModeAdts || inputMode == kModeLoas; }
+
+int32_t CMP4StreamParserAAC::PushData(const uint8_t* data, uint32_t size, int64_t start, int64_t stop,
+                                      uint32_t extra) {
+  if (inputMode == kModeUnknown && data && size > 0) {
+    inputMode = AdtsFrameAt(data, size).state == SPL::HeaderState::kValid ? kModeAdts : kModeRaw;
+  }
+  if (!IsFramed()) return PushRawAccessUnit(data, size, start, stop);
+  return CMP4StreamParserAudio::PushData(data, size, start, stop, extra);
+}
+
+int32_t CMP4StreamParserAAC::Parse(bool final) {
+  // Raw access units never wait in the input.
+  if (IsFramed()) WalkFrames(final);
+  const int32_t status = CMP4StreamParserAudio::Parse(final);
+  const int32_t walk = walkStatus;
+  walkStatus = 0;
+  return walk < 0 ? walk : status;
+}
+
+void CMP4StreamParserAAC::KeepStatus(int32_t status) {
+  if (status < 0 && walkStatus == 0) walkStatus = status;
+}
+
+SPL::BaseParserSimple& CMP4StreamParserAAC::Scanner() {
+  if (inputMode == kModeLoas) return loasScanner;
+  return adtsScanner;
+}
+
+void CMP4StreamParserAAC::WalkFrames(bool final) {
+  SPL::BaseParserSimple& scanner = Scanner();
+  for (;;) {
+    const uint8_t* window = input.GetReadPointer();
+    const uint32_t size = input.GetSize();
+    scanner.SetData(window, size);
+    const uint8_t* sync = scanner.FindNextSync();
+    if (!sync) {
+      // Only the first bytes of a sync word can matter in what is left.
+      const uint32_t keep = final ? 0 : std::min(size, scanner.SyncLength() - 1);
+      input.ConsumeFront(size - keep);
+      return;
+    }
+    input.ConsumeFront(static_cast<uint32_t>(sync - window));
+    uint8_t* p = input.GetReadPointer();
+    const uint32_t remaining = input.GetSize();
+    const FrameStart frame = FrameAt(p, remaining);
+    if (frame.state == SPL::HeaderState::kInvalid) {
+      input.ConsumeFront(1);
+      continue;
+    }
+    if (frame.state == SPL::HeaderState::kNeedsMoreData || remaining < frame.length) {
+      if (!final) return;
+      // The stream's last frame, unless the sync was false and real frames follow it.
+      if (frame.state == SPL::HeaderState::kValid && CompleteFrameWithin(p + 1, remaining - 1)) {
+        input.ConsumeFront(1);
+        continue;
+      }
+      if (frame.state == SPL::HeaderState::kValid) TakeTruncatedFrame(p, remaining);
+      input.ConsumeFront(remaining);
+      return;
+    }
+    if (remaining - frame.length >= SuccessorBytes()) {
+      // A frame counts only when the next one starts right after it.
+      if (!SuccessorValid(p, p + frame.length)) {
+        input.ConsumeFront(1);
+        continue;
+      }
+    } else if (!final) {
+      return;  // the next header decides
+    }
+    TakeFrame(p, frame.length);
+    input.ConsumeFront(frame.length);
+  }
+}
+
+bool CMP4StreamParserAAC::CompleteFrameWithin(const uint8_t* from, uint32_t size) {
+  SPL::BaseParserSimple& scanner = Scanner();
+  scanner.SetData(from, size);
+  while (const uint8_t* q = scanner.FindNextSync()) {
+    const uint32_t rest = size - static_cast<uint32_t>(q - from);
+    const FrameStart frame = FrameAt(q, rest);
+    if (frame.state == SPL::HeaderState::kValid && frame.length <= rest) return true;
+  }
+  return false;
+}
+
+CMP4StreamParserAAC::FrameStart CMP4StreamParserAAC::FrameAt(const uint8_t* p, uint32_t size) {
+  if (inputMode == kModeLoas) return LoasFrameAt(p, size);
+  return AdtsFrameAt(p, size);
+}
+
+uint32_t CMP4StreamParserAAC::SuccessorBytes() const {
+  if (inputMode == kModeLoas) return SPL_AAC::LOASAudioSyncStreamHdr::kSyncHeaderBytes;
+  return SPL_AAC::AACHdr::kFixedHeaderBytes;
+}
+
+bool CMP4StreamParserAAC::SuccessorValid(const uint8_t* p, const uint8_t* q) {
+  if (inputMode == kModeLoas) return LoasFrameLength(q) != 0;
+  return AdtsSuccessorValid(p, q);
+}
+
+void CMP4StreamParserAAC::TakeFrame(uint8_t* p, uint32_t length) {
+  if (inputMode == kModeLoas) {
+    EmitLoasFrame(p, length);
+  } else {
+    EmitAdtsFrame(p, length);
+  }
+}
+
+void CMP4StreamParserAAC::TakeTruncatedFrame(const uint8_t* p, uint32_t size) {
+  // A LOAS frame cannot be read without all of its bytes.
+  if (inputMode != kModeLoas) EmitAdtsFrame(p, size);
+}

@@ -1,0 +1,44 @@
+// ADTS frames: each sample is the raw data after the frame's own header (7 bytes, or 9 with
+// a CRC).
+#include "parsers/aac_parser.h"
+
+#include <algorithm>
+
+#include "parsers/media_time.h"
+#include "spl/aac/adts_header.h"
+
+namespace {
+
+// The header at p, of which size bytes are readable.
+SPL_AAC::AACHdr HeaderAt(const uint8_t* p, uint32_t size) {
+  SPL_AAC::AACHdr header;
+  header.Parse(p, static_cast<int32_t>(std::min<uint32_t>(size, SPL_AAC::AACHdr::kFixedHeaderBytes)));
+  return header;
+}
+
+}  // namespace
+
+CMP4StreamParserAAC::FrameStart CMP4StreamParserAAC::AdtsFrameAt(const uint8_t* p, uint32_t size) {
+  const SPL_AAC::AACHdr header = HeaderAt(p, size);
+  if (header.IsValid()) return FrameStart{SPL::HeaderState::kValid, header.aac_frame_length};
+  return FrameStart{header.NeedsMoreData() ? SPL::HeaderState::kNeedsMoreData : SPL::HeaderState::kInvalid, 0};
+}
+
+bool CMP4StreamParserAAC::AdtsSuccessorValid(const uint8_t* p, const uint8_t* q) {
+  // A false sync inside a frame rarely carries the stream's rate and channels as well.
+  return !SPL_AAC::HeadersDiffer(HeaderAt(p, SPL_AAC::AACHdr::kFixedHeaderBytes),
+                                 HeaderAt(q, SPL_AAC::AACHdr::kFixedHeaderBytes));
+}
+
+void CMP4StreamParserAAC::EmitAdtsFrame(const uint8_t* p, uint32_t size) {
+  const SPL_AAC::AACHdr header = HeaderAt(p, size);
+  const uint32_t headerLength = header.HeaderLength();
+  if (!header.IsValid() || size <= headerLength) return;
+  const uint8_t* payload = p + headerLength;
+  const uint32_t payloadSize = size - headerLength;
+  int64_t start = kMissingTime;
+  int64_t stop = kMissingTime;
+  // The marks of the header bytes belong to the frame too.
+  GetTimeRange(payload, payloadSize, static_cast<int32_t>(headerLength), start, stop);
+  KeepStatus(EmitFrame(payload, payloadSize, start, stop, header.frameDuration));
+}

@@ -1,0 +1,92 @@
+// LOAS AudioSyncStream frames: every subframe's PayloadMux becomes one sample. The payload
+// starts at any bit position, so its bytes are shifted into alignment where they lie and
+// copied once, into the sample.
+#include "parsers/aac_parser_loas.h"
+
+#include <cstring>
+#include <new>
+
+#include "parsers/aac_parser.h"
+#include "parsers/media_time.h"
+
+namespace {
+
+uint64_t LoadBigEndian64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_bswap64(v);
+}
+
+void StoreBigEndian64(uint8_t* p, uint64_t v) {
+  v = __builtin_bswap64(v);
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Moves the n bytes that start `shift` bits (1 to 7) into p to p itself; p[n] is read.
+// Front to back, each step reads its bytes before it overwrites any of them.
+void AlignBitsInPlace(uint8_t* p, uint32_t n, uint32_t shift) {
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    StoreBigEndian64(p + i, LoadBigEndian64(p + i) << shift | p[i + 8] >> (8 - shift));
+  }
+  for (; i < n; ++i) p[i] = static_cast<uint8_t>(p[i] << shift | p[i + 1] >> (8 - shift));
+}
+
+}  // namespace
+
+const char* UnsupportedLatmField(const SPL_AAC::AACLATMStreamMuxConfig& config) {
+  if (config.numProgram != 0) return "numProgram";
+  if (config.numLayer[0] != 0) return "numLayer";
+  if (config.allStreamsSameTimeFraming != 1) return "allStreamsSameTimeFraming";
+  if (config.frameLengthType[0] != 0) return "frameLengthType";
+  return nullptr;
+}
+
+int64_t LatmAccessUnitDuration(const SPL_AAC::AACLATMStreamMuxConfig& config) {
+  const SPL_AAC::AACAudioSpecificConfig& first = config.config[0];
+  return AacAccessUnitDuration(first.samplingFrequency, first.frameLengthFlag != 0);
+}
+
+uint32_t CMP4StreamParserAAC::LoasFrameLength(const uint8_t* p) {
+  if (!SPL_AAC::IsLoasSync(p)) return 0;
+  const uint32_t muxLength = (p[1] & 0x1Fu) << 8 | p[2];
+  // An AudioMuxElement has at least its useSameStreamMux bit and a length byte.
+  return muxLength < 2 ? 0 : SPL_AAC::LOASAudioSyncStreamHdr::kSyncHeaderBytes + muxLength;
+}
+
+CMP4StreamParserAAC::FrameStart CMP4StreamParserAAC::LoasFrameAt(const uint8_t* p, uint32_t) {
+  // The scanner reports a sync only with its three header bytes.
+  const uint32_t length = LoasFrameLength(p);
+  return FrameStart{length == 0 ? SPL::HeaderState::kInvalid : SPL::HeaderState::kValid, length};
+}
+
+void CMP4StreamParserAAC::EmitLoasFrame(uint8_t* p, uint32_t length) {
+  if (!loasHeader) {
+    loasHeader.reset(new (std::nothrow) SPL_AAC::LOASAudioSyncStreamHdr);
+    if (!loasHeader) return KeepStatus(-29);
+  }
+  SPL_AAC::LOASAudioSyncStreamHdr& frame = *loasHeader;
+  // Damaged frames and frames before the first configuration are dropped.
+  if (!frame.Parse(p, static_cast<int32_t>(length))) return;
+  const SPL_AAC::AACLATMStreamMuxConfig& config = frame.streamMuxConfig;
+  if (const char* field = UnsupportedLatmField(config)) {
+    unsupportedLoasField = field;
+    return KeepStatus(-27);
+  }
+  const int64_t duration = LatmAccessUnitDuration(config);
+  int64_t start = kMissingTime;
+  int64_t stop = kMissingTime;
+  GetTimeRange(p, length, 0, start, stop);
+  const uint32_t subFrames = frame.SubFrameCount();
+  const uint8_t stream = config.streamID[0][0];
+  for (uint32_t i = 0; i < subFrames; ++i) {
+    const uint32_t bitOffset = frame.payloadBitOffset[i];
+    const uint32_t size = frame.payloadLengthInfo[i].MuxSlotLengthBytes[stream];
+    if (size == 0) continue;
+    uint8_t* payload = p + bitOffset / 8;
+    if (bitOffset % 8 != 0) AlignBitsInPlace(payload, size, bitOffset % 8);
+    // Later subframes of one frame follow its first at the frame rate.
+    const int64_t subStart = i == 0 ? start : AddTimes(start, static_cast<int64_t>(i) * duration);
+    KeepStatus(EmitFrame(payload, size, subStart, subFrames == 1 ? stop : kMissingTime, duration));
+  }
+}

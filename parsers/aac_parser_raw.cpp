@@ -1,0 +1,12 @@
+// Raw access units: every push is one sample, timed by its own start and stop when both are
+// known, else by the parser clock at the stream's rate.
+#include "parsers/aac_parser.h"
+#include "parsers/media_time.h"
+
+int32_t CMP4StreamParserAAC::PushRawAccessUnit(const uint8_t* data, uint32_t size, int64_t start, int64_t stop) {
+  if (!data || size == 0) return -28;
+  int64_t duration = TimeBetween(start, stop);
+  if (!IsKnownTime(duration) || duration <= 0) duration = AacAccessUnitDuration(sampleRate, false);
+  if (duration <= 0) return -28;
+  return EmitFrame(data, size, start, stop, duration);
+}

@@ -1,0 +1,93 @@
+// End to end: raw AAC access units pushed by a host under its own stream record ("aac ",
+// rate, channels, variant 2) decode as the ADTS stream they were cut from, and the record's
+// rate chooses the sampling index of the 'esds'.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "e2e/aac_e2e_support.h"
+#include "mp4mux.h"
+#include "support/memory_bufstream.h"
+
+namespace {
+
+// The raw data blocks of a CRC-less ADTS stream, in order.
+std::vector<std::string> RawBlocks(const std::string& adts) {
+  std::vector<std::string> blocks;
+  for (size_t at = 0; at + 7 <= adts.size();) {
+    const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(adts[at + i])); };
+    const uint32_t length = (byte(3) & 3u) << 11 | byte(4) << 3 | byte(5) >> 5;
+    if (length <= 7 || at + length > adts.size()) break;
+    blocks.push_back(adts.substr(at + 7, length - 7));
+    at += length;
+  }
+  return blocks;
+}
+
+// Pushes the blocks under a host record, each with its start and stop time; true when every
+// push and the finish succeeded.
+bool PushRawBlocks(const std::vector<std::string>& blocks, double rate, uint8_t channels, const std::string& out) {
+  mp4_m_settings settings;
+  mp4MuxDefaults(&settings, 0);
+  MuxHandle* h = mp4MuxNew(nullptr, &settings);
+  if (!h) return false;
+  testsupport::MemoryBufstream pushed;
+  pushed.stream()->owner = &pushed;
+  bool ok = mp4MuxAddStream(h, nullptr, pushed.stream()) == 0 && mp4MuxInitFile(h, 0, out.c_str()) == 0;
+  bufstream_tt* bs = pushed.stream();
+  mp4_stream_info record{};
+  record.handler = 0x736F756E;  // 'soun'
+  record.codec = 0x61616320;    // "aac "
+  record.variant = 2;
+  record.rate = rate;
+  record.channels = channels;
+  ok = ok && bs->aux_request(bs, 0, MP4MUX_PUSH_STREAM_INFO, &record, sizeof record) == 0;
+  const int64_t duration = static_cast<int64_t>(1024 * 10000000.0 / rate);
+  for (size_t i = 0; ok && i < blocks.size(); ++i) {
+    mp4_time_record time{static_cast<int64_t>(i) * duration, static_cast<int64_t>(i + 1) * duration};
+    mp4_data_record piece{reinterpret_cast<const uint8_t*>(blocks[i].data()), static_cast<uint32_t>(blocks[i].size()),
+                          &time, MP4MUX_TIME_KIND_100NS};
+    ok = bs->aux_request(bs, 0, MP4MUX_PUSH_SAMPLE, &piece, sizeof piece) == 0;
+  }
+  ok = mp4MuxDone(h, ok ? 0 : 1) == 0 && ok;
+  mp4MuxFree(h);
+  return ok;
+}
+
+TEST(AacHostRecord, RawBlocksDecodeAsTheirSource) {
+  REQUIRE_ORACLE();
+  oracle::TempDir dir;
+  const std::string source = oracle::FixturePath("aac_lc.adts");
+  const std::vector<std::string> blocks = RawBlocks(oracle::ReadFile(source));
+  ASSERT_GT(blocks.size(), 100u);
+  const std::string out = dir.File("raw.mp4");
+  ASSERT_TRUE(PushRawBlocks(blocks, 48000, 2, out));
+  std::string err;
+  oracle::RunCommand("ffprobe -v warning " + oracle::ShellQuote(out), nullptr, &err);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(oracle::AudioMd5(out), oracle::AudioMd5(source));
+  EXPECT_EQ(aace2e::Hex(aace2e::ReadAudioEntry(oracle::ReadFile(out)).decoderSpecificInfo), "11 90");
+}
+
+TEST(AacHostRecord, RatesWithoutAnIndexAreWrittenExplicitly) {
+  REQUIRE_ORACLE();
+  oracle::TempDir dir;
+  const std::vector<std::string> blocks = RawBlocks(oracle::ReadFile(oracle::FixturePath("aac_lc.adts")));
+  const struct {
+    double rate;
+    const char* decoderSpecificInfo;
+  } cases[] = {{7350, "16 10"}, {50000, "17 80 61 A8 10"}};
+  for (const auto& c : cases) {
+    const std::string out = dir.File("rate.mp4");
+    ASSERT_TRUE(PushRawBlocks(blocks, c.rate, 2, out)) << c.rate;
+    EXPECT_EQ(aace2e::Hex(aace2e::ReadAudioEntry(oracle::ReadFile(out)).decoderSpecificInfo), c.decoderSpecificInfo);
+    // ffmpeg's decoder takes no explicit rate (index 15), so only the indexed one is probed.
+    if (c.rate == 7350) {
+      EXPECT_EQ(aace2e::Ffprobe("-select_streams a:0 -show_entries stream=sample_rate -of csv=p=0", out), "7350\n");
+    }
+  }
+}
+
+}  // namespace
