@@ -28,6 +28,12 @@ class CMP4EditListAtom : public CMP4FullAtom {
   const MP4EditEntry* GetEntry(uint32_t index) const {
     return index < entries_.size() ? &entries_[index] : nullptr;
   }
+  // Replaces an entry (0-based); kInvalid past the end.
+  int32_t SetEntry(uint32_t index, const MP4EditEntry& entry) {
+    if (index >= entries_.size()) return kInvalid;
+    entries_[index] = entry;
+    return kOk;
+  }
 
  private:
   std::vector<MP4EditEntry> entries_;

@@ -3,6 +3,7 @@
 // itself; every box and chunk becomes an output record queued with its owner.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -82,6 +83,8 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   // Start of output (engine_start.cpp). Builds the working objects and the empty box tree of
   // a new file; the reorder file is kept (its payload may still be read).
   int32_t ResetForNextFile();
+  // The head of the file: tracks, file-type box and what goes in front of the media data.
+  int32_t WriteHead();
   // IFragmentedWriterHost (the box writer serves every writing part of the engine).
   // Serialises the box (or its header alone) into an output record: appended at the end of
   // the output, or written over the bytes at the box's file offset.
@@ -174,10 +177,11 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   bool pushed_ = false;
   bool host_stream_info_ = false;
   bool output_started_ = false;
-  bool finished_ = false;
+  std::atomic<bool> finished_{false};  // read by the muxer object without the engine lock
   uint32_t leading_handler_ = mp4box::FourCC("vide");
 
-  // Media data layout, fixed at start of output.
+  // Media data layout, fixed at start of output (later settings changes do not move it).
+  bool movie_first_ = false;         // chunks go to the reorder file, the movie box in front
   bool large_media_header_ = false;  // the 'mdat' header has a 64-bit size field
   uint64_t media_start_ = 0;         // output position where the media bytes start
   uint64_t reordered_bytes_ = 0;     // media bytes in the reorder file

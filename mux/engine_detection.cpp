@@ -26,6 +26,15 @@ bool MayBecomeH264(const uint8_t* data, uint32_t size) {
   return size == 0 || (data[0] == 0 && std::memcmp(data, data + 1, size - 1) == 0);
 }
 
+// File data carries an AAC stream's first ADTS or LOAS sync word at its very start; until
+// enough frames follow to tell, the data may still become that stream.
+bool MayBecomeAac(const uint8_t* data, uint32_t size) {
+  if (size < 2) return size == 1 && (data[0] == 0xFF || data[0] == 0x56);
+  const bool adts = data[0] == 0xFF && (data[1] & 0xF0) == 0xF0;
+  const bool loas = data[0] == 0x56 && (data[1] & 0xE0) == 0xE0;
+  return adts || loas;
+}
+
 // The record of an H.264 stream from its parameter sets; -29 when memory runs out.
 int32_t FillH264Record(const SPL_H264::H264StreamDescriptor& detector, StreamRecord& record) {
   const SPL_H264::H264HdrSeqParSet& sps = detector.sps;
@@ -49,7 +58,9 @@ int32_t UndetectedStatus(const mp4_data_record& data, bool pushed) {
   if (data.length > kDtsHdHeaderLength && std::memcmp(data.data, kDtsHdHeader, kDtsHdHeaderLength) == 0) {
     return kStreamNotSettled;
   }
-  if (data.length < kDetectionWindow && MayBecomeH264(data.data, data.length)) return kStreamNotSettled;
+  if (data.length < kDetectionWindow && (MayBecomeH264(data.data, data.length) || MayBecomeAac(data.data, data.length))) {
+    return kStreamNotSettled;
+  }
   return kStreamNotSupported;
 }
 

@@ -18,17 +18,14 @@ constexpr uint32_t kDefaultMovieTimescale = 90000;
 int32_t CMP4MuxerEngine::EndOfStream(uint32_t stream_id) {
   LockGuard guard(lock_);
   auto ended = stream_ended_.find(stream_id);
-  if (ended == stream_ended_.end()) return kEngineUnsupported;  // a stream never set up
+  // A stream that ends before any detector accepted its data is not supported.
+  if (ended == stream_ended_.end()) return kStreamNotSupported;
   if (ended->second) return 0;  // each stream ends once
   ended->second = true;
   ++ended_count_;
   const int32_t status = manager_->SetEnded(stream_id);
   if (status < 0 || ended_count_ < announced_) return status;
-  try {
-    return Finish();
-  } catch (const std::bad_alloc&) {
-    return kEngineNoMemory;
-  }
+  return WithoutExceptions([this]() -> int32_t { return Finish(); });
 }
 
 int32_t CMP4MuxerEngine::Finish() {
@@ -54,7 +51,7 @@ int32_t CMP4MuxerEngine::FinishPlainOutput() {
   }
   int32_t status = SettleMovieTimescale();
   if (status >= 0) status = movie_->FinishTracks();
-  if (status >= 0) status = owner_.Settings().atom_ordering == 1 ? PlaceMovieBeforeMedia() : PlaceMovieAfterMedia();
+  if (status >= 0) status = movie_first_ ? PlaceMovieBeforeMedia() : PlaceMovieAfterMedia();
   return status;
 }
 
@@ -113,16 +110,20 @@ int32_t CMP4MuxerEngine::PlaceMovieBeforeMedia() {
   // The payload follows the movie box here, so a 32-bit header is only a preference.
   const bool large_header = large_media_header_ || !FitsSmallBox(payload);
   const uint64_t header_size = large_header ? 16 : 8;
-  int32_t status = movie_->CalculateSize();
-  if (status < 0) return status;
-  if (ReachesLargeOffsets(largest_chunk_offset_, movie_->GetSize() + header_size)) {
-    status = movie_->CheckLargeOffsets(UINT32_MAX);
-    if (status >= 0) status = movie_->CalculateSize();
+  // The chunks move by the size of everything in front of them. A table that the move takes
+  // past 32 bits turns to 64-bit offsets and the movie box grows: the chunks then move by
+  // the growth too, until the size holds.
+  int32_t status = 0;
+  for (uint64_t shifted = 0;;) {
+    status = movie_->CalculateSize();
     if (status < 0) return status;
+    const uint64_t shift = movie_->GetSize() + header_size;
+    if (shift == shifted) break;
+    status = movie_->ShiftChunkOffsets(shift - shifted);
+    if (status < 0) return status;
+    shifted = shift;
   }
-  const uint64_t movie_size = movie_->GetSize();
-  status = movie_->ShiftChunkOffsets(movie_size + header_size);
-  if (status >= 0) status = WriteBox(*movie_, BoxPlacement::kAppend, false);
+  status = WriteBox(*movie_, BoxPlacement::kAppend, false);
   if (status < 0) return status;
   media_data_->SetDataSize(payload, large_header);
   status = WriteBox(*media_data_, BoxPlacement::kAppend, true);
@@ -144,7 +145,9 @@ int32_t CMP4MuxerEngine::ReadReordered(uint8_t* dst, uint32_t max, uint32_t* got
 int32_t CMP4MuxerEngine::Reset() {
   LockGuard guard(lock_);
   finished_ = false;
-  return ResetForNextFile();
+  // As a fresh engine would, for settings the host may have changed since.
+  if (!IsSupportedOutput(owner_.Settings())) return kEngineUnsupported;
+  return WithoutExceptions([this]() -> int32_t { return ResetForNextFile(); });
 }
 
 }  // namespace mp4mux

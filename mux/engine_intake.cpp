@@ -46,7 +46,7 @@ uint32_t KindOfHandler(uint32_t handler) {
 int32_t CMP4MuxerEngine::AddSample(uint32_t* stream_id, const mp4_data_record* data, uint32_t* kind) {
   if (!stream_id) return kEngineMissingArgument;
   LockGuard guard(lock_);
-  try {
+  return WithoutExceptions([&]() -> int32_t {
     if (!data || !data->data) return Flush();
     pending_input_ += data->length;
     uint32_t skip = 0;
@@ -71,9 +71,7 @@ int32_t CMP4MuxerEngine::AddSample(uint32_t* stream_id, const mp4_data_record* d
     }
     if (host_paces_) UpdateHoldOnPush(*stream_id);
     return 0;
-  } catch (const std::bad_alloc&) {
-    return kEngineNoMemory;
-  }
+  });
 }
 
 int32_t CMP4MuxerEngine::Flush() {
@@ -180,7 +178,7 @@ void CMP4MuxerEngine::InputConsumed(uint64_t bytes) {
 int32_t CMP4MuxerEngine::SetStreamSettings(mp4_stream_info* record) {
   if (!record) return kEngineMissingArgument;
   LockGuard guard(lock_);
-  try {
+  return WithoutExceptions([&]() -> int32_t {
     StreamRecord kept;
     int32_t status = kept.Assign(*record);
     if (status < 0) return status;
@@ -189,15 +187,13 @@ int32_t CMP4MuxerEngine::SetStreamSettings(mp4_stream_info* record) {
     record->track_id = kept.info().track_id;
     stream_records_[kept.info().track_id] = std::move(kept);
     return 0;
-  } catch (const std::bad_alloc&) {
-    return kEngineNoMemory;
-  }
+  });
 }
 
 int32_t CMP4MuxerEngine::AddStreamInfo(const mp4_stream_info& given, uint32_t* stream_id) {
   if (!stream_id) return kEngineMissingArgument;
   LockGuard guard(lock_);
-  try {
+  return WithoutExceptions([&]() -> int32_t {
     host_stream_info_ = true;
     StreamRecord record;
     int32_t status = record.Assign(given);
@@ -208,9 +204,7 @@ int32_t CMP4MuxerEngine::AddStreamInfo(const mp4_stream_info& given, uint32_t* s
     if (status < 0) return status;
     *stream_id = track_id;
     return 0;
-  } catch (const std::bad_alloc&) {
-    return kEngineNoMemory;
-  }
+  });
 }
 
 int32_t CMP4MuxerEngine::RemoveStream(uint32_t stream_id) {

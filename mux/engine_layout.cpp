@@ -8,7 +8,6 @@ namespace {
 
 constexpr double kLargest32 = 4294967295.0;
 constexpr uint32_t kFallbackTimescale = 600;
-constexpr uint64_t kFirstLargeOffset = 0xFFFFFFFFu;
 
 }  // namespace
 
@@ -25,10 +24,6 @@ uint64_t MovieDuration(double seconds, uint32_t timescale) {
 }
 
 bool FitsSmallBox(uint64_t payload) { return payload <= UINT32_MAX - 8; }
-
-bool ReachesLargeOffsets(uint64_t largest, uint64_t shift) {
-  return largest >= kFirstLargeOffset || shift >= kFirstLargeOffset - largest;
-}
 
 bool NormaliseCompositionRuns(std::vector<mp4box::MP4CompositionSample>& runs) {
   if (runs.empty()) return true;

@@ -1,5 +1,5 @@
 // Decisions on the layout of a finished file: movie timescale and header version, media data
-// header form, chunk offset width, composition offsets.
+// header form, composition offsets.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +27,6 @@ uint64_t MovieDuration(double seconds, uint32_t timescale);
 
 // True when a box of this payload length fits a 32-bit size field (8-byte header).
 bool FitsSmallBox(uint64_t payload);
-
-// True when a chunk offset of `largest` moved by `shift` needs 64-bit chunk offsets.
-bool ReachesLargeOffsets(uint64_t largest, uint64_t shift);
 
 // Makes the offsets start at 0 or above (all move up by the smallest's magnitude when it is
 // negative). True when they are all equal, so that no composition offsets need be written.

@@ -39,7 +39,7 @@ bool CMP4MuxerEngine::IsSupportedOutput(const InternalSettings& s) {
 int32_t CMP4MuxerEngine::Init() {
   LockGuard guard(lock_);
   if (!IsSupportedOutput(owner_.Settings())) return kEngineUnsupported;
-  const int32_t status = ResetForNextFile();
+  const int32_t status = WithoutExceptions([this]() -> int32_t { return ResetForNextFile(); });
   DumpBoxSettings(box_settings_, owner_.Callbacks().inf_printf);
   return status;
 }
@@ -63,6 +63,7 @@ int32_t CMP4MuxerEngine::ResetForNextFile() {
   host_stream_info_ = false;
   output_started_ = false;
   leading_handler_ = mp4box::FourCC("vide");
+  movie_first_ = false;
   large_media_header_ = false;
   media_start_ = 0;
   reordered_bytes_ = 0;
@@ -125,6 +126,10 @@ bool CMP4MuxerEngine::AllStreamsSetUp() const {
 int32_t CMP4MuxerEngine::StartOutput() {
   LockGuard guard(lock_);
   if (output_started_) return 0;
+  return WithoutExceptions([this]() -> int32_t { return WriteHead(); });
+}
+
+int32_t CMP4MuxerEngine::WriteHead() {
   const InternalSettings& settings = owner_.Settings();
   int32_t status = CheckFragmentedMode(box_settings_, settings.stream_compatibility, owner_.Callbacks().err_printf);
   if (status >= 0) status = BuildTracks();
@@ -144,6 +149,7 @@ int32_t CMP4MuxerEngine::StartOutput() {
   } else if (settings.atom_ordering == 1) {
     // Chunks go to the reorder file; the movie box and the media data header are written
     // in front of them at the end.
+    movie_first_ = true;
     media_start_ = owner_.OutputPosition();
     if (!reorder_file_) reorder_file_.reset(CReorderFile::Create(owner_.OutputPath()));
     status = reorder_file_ ? reorder_file_->Truncate() : kReorderFileFailure;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 
 namespace mp4mux {
 
@@ -15,6 +16,17 @@ constexpr int32_t kStreamNotSupported = -27;  // no detector accepts the stream,
 constexpr int32_t kEngineInvalid = -28;
 constexpr int32_t kEngineNoMemory = -29;
 constexpr int32_t kEngineMissingArgument = -30;
+
+// Runs `body` and gives its status; a container that cannot allocate (the one exception the
+// engine's code raises) becomes kEngineNoMemory, so that no exception leaves the engine.
+template <class Body>
+int32_t WithoutExceptions(Body&& body) {
+  try {
+    return body();
+  } catch (const std::exception&) {
+    return kEngineNoMemory;
+  }
+}
 
 // Values of the settings' format type.
 constexpr int32_t kFormatMp4 = 0;

@@ -80,7 +80,7 @@ bool CMP4MuxerEngine::GetNewChunkFlag(bool final) const {
 }
 
 uint64_t CMP4MuxerEngine::NextMediaOffset() const {
-  return owner_.Settings().atom_ordering == 1 ? media_start_ + reordered_bytes_ : owner_.OutputPosition();
+  return movie_first_ ? media_start_ + reordered_bytes_ : owner_.OutputPosition();
 }
 
 int32_t CMP4MuxerEngine::WriteOutput(bool final) {
@@ -143,24 +143,18 @@ int32_t CMP4MuxerEngine::WriteChunk(CMP4Buffer& buffer, uint32_t count, bool new
   TrackWriteState& track = tracks_[buffer.GetTrackId()];
   bool first = true;
   for (uint32_t k = 0; k < count; ++k) {
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    int64_t start = 0, stop = 0;
-    uint8_t sync = 0;
-    uint32_t picture_type = 0;
-    buffer.TakeSample(&data, &size, &start, &stop, &sync, &picture_type);
-    if (size != 0 && !data) return kEngineNoMemory;
-    if (size == 0) {
-      buffer.ReleaseSample(true);
-      continue;
-    }
+    QueuedSample sample;
+    const int32_t next = buffer.PeekWritableSample(&sample);
+    if (next < 0) return next;
+    if (next == 0) continue;  // no bytes: dropped
     const uint64_t offset = NextMediaOffset();
-    int32_t status = PlaceSample(buffer, track, offset, start, stop, sync != 0, picture_type, size, first && new_chunk);
+    int32_t status = PlaceSample(buffer, track, offset, sample.start, sample.stop, sample.sync, sample.pictureType,
+                                 sample.size, first && new_chunk);
     if (status < 0) return status;
     if (first && offset > largest_chunk_offset_) largest_chunk_offset_ = offset;
     first = false;
     buffer.ReleaseSample(false);
-    status = EmitSample(std::unique_ptr<uint8_t[]>(data), size);
+    status = EmitSample(std::unique_ptr<uint8_t[]>(sample.data), sample.size);
     if (status < 0) return status;
   }
   buffer.FinishChunk();
@@ -212,7 +206,7 @@ int32_t CMP4MuxerEngine::PlaceSample(CMP4Buffer& buffer, TrackWriteState& track,
 }
 
 int32_t CMP4MuxerEngine::EmitSample(std::unique_ptr<uint8_t[]> data, uint32_t size) {
-  if (owner_.Settings().atom_ordering == 1) {
+  if (movie_first_) {
     if (!reorder_file_) return kReorderFileFailure;
     const int32_t status = reorder_file_->Append(data.get(), size);
     if (status < 0) return status;

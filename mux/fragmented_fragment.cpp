@@ -78,18 +78,11 @@ int32_t CFragmentedWriter::TakeSamples(CMP4Buffer& buffer, TrackState& track, ui
   int32_t consumed = 0;
   for (uint32_t k = 0; k < count && consumed < INT32_MAX; ++k) {
     if (buffer.IsEmpty()) break;
-    uint8_t* data = nullptr;
-    uint32_t size = 0;
-    int64_t start = 0, stop = 0;
-    uint8_t sync = 0;
-    uint32_t picture_type = 0;
-    buffer.TakeSample(&data, &size, &start, &stop, &sync, &picture_type);
-    if (size != 0 && !data) return kEngineNoMemory;
+    QueuedSample queued;
+    const int32_t next = buffer.PeekWritableSample(&queued);
+    if (next < 0) return next;
     ++consumed;
-    if (size == 0) {
-      buffer.ReleaseSample(true);
-      continue;
-    }
+    if (next == 0) continue;  // no bytes: dropped
     try {
       taken->emplace_back();
     } catch (const std::bad_alloc&) {
@@ -97,11 +90,12 @@ int32_t CFragmentedWriter::TakeSamples(CMP4Buffer& buffer, TrackState& track, ui
     }
     FragmentSample& sample = taken->back();
     buffer.ReleaseSample(false);
-    sample.data.reset(data);
-    sample.size = size;
-    sample.sync = sync != 0;
-    sample.picture_type = picture_type;
+    sample.data.reset(queued.data);
+    sample.size = queued.size;
+    sample.sync = queued.sync;
+    sample.picture_type = queued.pictureType;
     // A sample without times lasts a frame and is presented at its decode time.
+    const int64_t start = queued.start, stop = queued.stop;
     const bool timed = IsKnownTime(start) && IsKnownTime(stop);
     const int64_t duration = timed ? stop - start : buffer.GetFrameDuration();
     sample.duration = std::clamp<int64_t>(duration, 0, INT32_MAX);
@@ -111,8 +105,10 @@ int32_t CFragmentedWriter::TakeSamples(CMP4Buffer& buffer, TrackState& track, ui
     if (clock > INT64_MAX - sample.duration) return kEngineInvalid;
     clock += sample.duration;
     duration_sum += sample.duration;
-    bytes += size;
-    if (video && (duration_sum >= kMaxVideoFragmentDuration || bytes >= kMaxVideoFragmentBytes)) break;
+    bytes += queued.size;
+    // The buffer closes open groups at the same limits; this bounds the fragments of its
+    // other rules too.
+    if (video && (duration_sum >= CMP4Buffer::kMaxOpenGroupDuration || bytes >= CMP4Buffer::kMaxOpenGroupBytes)) break;
   }
   return consumed;
 }
@@ -143,6 +139,13 @@ int32_t CFragmentedWriter::BuildFragment(CMP4Buffer& buffer, TrackState& track,
     for (const FragmentSample& sample : samples) smallest = std::min(smallest, sample.composition);
     track.shift = -smallest;
     track.shift_set = true;
+    // The presentation starts where the shift put the first picture.
+    if (track.edit_list) {
+      mp4box::MP4EditEntry edit = *track.edit_list->GetEntry(track.edit_entry);
+      edit.mediaTime = Clamp<int64_t>(ToTicks(track.shift, track.timescale), 0, INT64_MAX);
+      status = track.edit_list->SetEntry(track.edit_entry, edit);
+      if (status < 0) return status;
+    }
   }
 
   const bool video = handler == FourCC("vide");

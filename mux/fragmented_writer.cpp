@@ -43,8 +43,10 @@ int32_t CFragmentedWriter::StartOutput() {
   if (!index_) return kEngineNoMemory;
   CMP4BuffersManager& buffers = host_.BuffersManager();
   for (uint32_t i = 0; i < buffers.GetBufferCount(); ++i) {
-    const uint32_t track_id = buffers.GetBufferAt(i)->GetTrackId();
+    const CMP4Buffer& buffer = *buffers.GetBufferAt(i);
+    const uint32_t track_id = buffer.GetTrackId();
     status = extends->AddTrackExtends(track_id, nullptr);
+    if (status >= 0 && buffer.GetHandler() == FourCC("vide")) status = ReserveEdit(track_id);
     if (status >= 0) status = index_->AddTrackFragmentRandomAccess(track_id, nullptr);
     if (status < 0) return status;
   }
@@ -55,6 +57,32 @@ int32_t CFragmentedWriter::StartOutput() {
   status = host_.WriteBox(movie_, BoxPlacement::kAppend, false);
   if (status < 0) return status;
   first_movie_size_ = movie_.GetSize();
+  return 0;
+}
+
+// The movie box is written before any composition offset is known and must keep its size,
+// so the edit is there from the start: version 1 holds any duration and media time.
+int32_t CFragmentedWriter::ReserveEdit(uint32_t track_id) {
+  mp4box::CMP4TrackAtom* trak = movie_.GetTrack(track_id, false);
+  TrackState* track = StateOf(track_id);
+  if (!trak || !track) return kEngineNoMemory;
+  mp4box::CMP4EditAtom* edit = trak->GetEdit();
+  if (!edit) {
+    std::unique_ptr<mp4box::CMP4EditAtom> created(new (std::nothrow) mp4box::CMP4EditAtom(context_));
+    if (!created) return kEngineNoMemory;
+    const int32_t status = created->Init();
+    if (status < 0) return status;
+    edit = created.get();
+    // In the recommended place, between the track header and the media box.
+    if (trak->InsertChildAfter(created.release(), FourCC("tkhd")) < 0) return kEngineNoMemory;
+  }
+  mp4box::CMP4EditListAtom* list = edit->GetEditList();
+  if (!list) return kEngineNoMemory;
+  list->SetVersion(1);
+  track->edit_entry = list->GetEntryCount();
+  const int32_t status = list->AddEntry(0, 0, 1, 0);
+  if (status < 0) return status;
+  track->edit_list = list;
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "boxes/container_atoms.h"
+#include "boxes/edit_list_atom.h"
 #include "boxes/fragment_moof.h"
 #include "boxes/fragment_movie_extends.h"
 #include "boxes/fragment_random_access.h"
@@ -81,9 +82,6 @@ class CFragmentedWriter {
  public:
   // The movie time base of fragmented output (100 ns).
   static constexpr uint32_t kMovieTimescale = 10000000;
-  // A video fragment without a further sync sample is closed once it holds this much.
-  static constexpr int64_t kMaxVideoFragmentDuration = 200000000;  // 20 s
-  static constexpr uint64_t kMaxVideoFragmentBytes = 64ull << 20;
 
   CFragmentedWriter(IFragmentedWriterHost& host, mp4box::CMP4MovieAtom& movie,
                     const mp4box::MP4TreeContext* context)
@@ -113,6 +111,10 @@ class CFragmentedWriter {
     int64_t decode_clock = 0;  // 100 ns
     bool shift_set = false;
     int64_t shift = 0;  // added to every composition offset of the track, 100 ns
+    // Video: the edit that starts the presentation at the shifted first picture; sized at
+    // the start, filled as the shift and the duration become known.
+    mp4box::CMP4EditListAtom* edit_list = nullptr;  // owned by the movie box
+    uint32_t edit_entry = 0;
   };
   struct Candidate {
     CMP4Buffer* buffer;
@@ -120,6 +122,8 @@ class CFragmentedWriter {
     int64_t start;
   };
 
+  int32_t ReserveEdit(uint32_t track_id);
+  int32_t SetEditDuration(const TrackState& track, uint32_t timescale);
   int32_t RunPass(bool final, bool* wrote);
   int32_t CollectCandidates(bool final, std::vector<Candidate>* candidates);
   int32_t WriteRemainders();

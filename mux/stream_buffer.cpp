@@ -19,7 +19,8 @@ void GroupRecord::Add(const CMP4BufferedSample& sample) {
   ++count;
   const int64_t sum = AddTimes(duration, sample.duration);
   if (IsKnownTime(sum)) duration = sum;
-  size += sample.GetSize();
+  // Held at the limit: a group closes long before, but a single huge sample must not wrap.
+  size = sample.GetSize() > UINT32_MAX - size ? UINT32_MAX : size + sample.GetSize();
 }
 
 void GroupRecord::Remove(const CMP4BufferedSample& sample) {
@@ -148,6 +149,18 @@ int32_t CMP4Buffer::TakeSample(uint8_t** data, uint32_t* size, int64_t* start, i
   if (chunkMode == kChunkByBytes) bytesGathered -= std::min<uint64_t>(bytesGathered, sample.GetSize());
   bytesTaken += sample.GetSize();
   return 0;
+}
+
+int32_t CMP4Buffer::PeekWritableSample(QueuedSample* out) {
+  uint8_t sync = 0;
+  TakeSample(&out->data, &out->size, &out->start, &out->stop, &sync, &out->pictureType);
+  out->sync = sync != 0;
+  if (out->size != 0 && !out->data) return -29;
+  if (out->size == 0) {
+    ReleaseSample(true);
+    return 0;
+  }
+  return 1;
 }
 
 void CMP4Buffer::PopFragment() {

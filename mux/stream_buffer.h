@@ -40,9 +40,26 @@ struct GroupRecord {
   bool HasSamples() const { return count > 0 && size > 0; }
 };
 
+// The oldest queued sample as a writer sees it; `data` stays the buffer's until
+// ReleaseSample(false) hands it over.
+struct QueuedSample {
+  uint8_t* data = nullptr;
+  uint32_t size = 0;
+  int64_t start = 0;
+  int64_t stop = 0;
+  bool sync = false;
+  uint32_t pictureType = 0;
+};
+
 class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
  public:
   // Copies the stream record; its two texts are duplicated and owned by the buffer.
+  // In fragmented output a group of pictures without a further sync sample closes once it
+  // holds this much, so that a stream with rare sync samples never holds more than one such
+  // window in memory.
+  static constexpr int64_t kMaxOpenGroupDuration = 200000000;  // 20 s
+  static constexpr uint32_t kMaxOpenGroupBytes = 64u << 20;
+
   CMP4Buffer(const mp4_stream_info& record, CMP4BuffersManager* manager);
   ~CMP4Buffer() override;
   CMP4Buffer(const CMP4Buffer&) = delete;
@@ -80,6 +97,9 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   // Describes the oldest sample without removing it (all 0 with an empty queue).
   int32_t TakeSample(uint8_t** data, uint32_t* size, int64_t* start, int64_t* stop, uint8_t* sync,
                      uint32_t* pictureType);
+  // For the writers: 1 with the oldest sample in `out`; 0 when the queue is empty or the
+  // sample had no bytes (it is dropped); -29 when its bytes are missing.
+  int32_t PeekWritableSample(QueuedSample* out);
   // Removes the oldest sample; without releaseData its bytes are left to the caller.
   void ReleaseSample(bool releaseData);
   void FinishChunk();

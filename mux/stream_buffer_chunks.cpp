@@ -82,6 +82,10 @@ void CMP4Buffer::OnSampleAdded(const CMP4BufferedSample& s) {
         CloseFragment();
         currentGroup.StartFrom(s);
         ready = true;
+      } else if (currentGroup.duration >= kMaxOpenGroupDuration || currentGroup.size >= kMaxOpenGroupBytes) {
+        manager->PushMark(currentGroup.duration, GetTrackId());
+        CloseFragment();
+        ready = true;
       }
       break;
     default:

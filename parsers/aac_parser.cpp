@@ -56,7 +56,7 @@ void CMP4StreamParserAAC::WalkFrames(bool final) {
       return;
     }
     input.ConsumeFront(static_cast<uint32_t>(sync - window));
-    uint8_t* p = input.GetReadPointer();
+    const uint8_t* p = input.GetReadPointer();
     const uint32_t remaining = input.GetSize();
     const FrameStart frame = FrameAt(p, remaining);
     if (frame.state == SPL::HeaderState::kInvalid) {
@@ -114,7 +114,7 @@ bool CMP4StreamParserAAC::SuccessorValid(const uint8_t* p, const uint8_t* q) {
   return AdtsSuccessorValid(p, q);
 }
 
-void CMP4StreamParserAAC::TakeFrame(uint8_t* p, uint32_t length) {
+void CMP4StreamParserAAC::TakeFrame(const uint8_t* p, uint32_t length) {
   if (inputMode == kModeLoas) {
     EmitLoasFrame(p, length);
   } else {

@@ -59,7 +59,7 @@ class CMP4StreamParserAAC : public CMP4StreamParserAudio {
   // Whether a sync in [from, from + size) starts a frame that ends inside it.
   bool CompleteFrameWithin(const uint8_t* from, uint32_t size);
   // Hands on the complete frame [p, p + length).
-  void TakeFrame(uint8_t* p, uint32_t length);
+  void TakeFrame(const uint8_t* p, uint32_t length);
   // The last frame of the stream, cut at the end of the input (size < its length).
   void TakeTruncatedFrame(const uint8_t* p, uint32_t size);
 
@@ -72,9 +72,9 @@ class CMP4StreamParserAAC : public CMP4StreamParserAudio {
   // 3 + audioMuxLengthBytes of the sync header at p (3 bytes readable), or 0 when there is
   // no frame there.
   static uint32_t LoasFrameLength(const uint8_t* p);
-  // Parses the frame and emits one sample per subframe; the payload bytes are shifted into
-  // byte alignment in place, inside the input.
-  void EmitLoasFrame(uint8_t* p, uint32_t length);
+  // Parses the frame and emits one sample per subframe, each payload's bits aligned as they
+  // are copied into its sample.
+  void EmitLoasFrame(const uint8_t* p, uint32_t length);
 
   int32_t PushRawAccessUnit(const uint8_t* data, uint32_t size, int64_t start, int64_t stop);
 

@@ -1,6 +1,6 @@
 // LOAS AudioSyncStream frames: every subframe's PayloadMux becomes one sample. The payload
-// starts at any bit position, so its bytes are shifted into alignment where they lie and
-// copied once, into the sample.
+// starts at any bit position, so its bytes are shifted into alignment as they are copied
+// into the sample: one pass, and the input stays as it was pushed.
 #include "parsers/aac_parser_loas.h"
 
 #include <cstring>
@@ -22,15 +22,40 @@ void StoreBigEndian64(uint8_t* p, uint64_t v) {
   std::memcpy(p, &v, sizeof v);
 }
 
-// Moves the n bytes that start `shift` bits (1 to 7) into p to p itself; p[n] is read.
-// Front to back, each step reads its bytes before it overwrites any of them.
-void AlignBitsInPlace(uint8_t* p, uint32_t n, uint32_t shift) {
-  uint32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    StoreBigEndian64(p + i, LoadBigEndian64(p + i) << shift | p[i + 8] >> (8 - shift));
-  }
-  for (; i < n; ++i) p[i] = static_cast<uint8_t>(p[i] << shift | p[i + 1] >> (8 - shift));
+uint8_t ShiftedByte(const uint8_t* from, uint32_t shift) {
+  return static_cast<uint8_t>(from[0] << shift | from[1] >> (8 - shift));
 }
+
+// Copies to `to` the n bytes that start `shift` bits (1 to 7) into from; from[n] is read.
+// Eight bytes a step; the last step overlaps the one before it instead of going byte-wise.
+void CopyShiftedBits(const uint8_t* from, uint32_t shift, uint32_t n, uint8_t* to) {
+  if (n < 8) {
+    for (uint32_t i = 0; i < n; ++i) to[i] = ShiftedByte(from + i, shift);
+    return;
+  }
+  const auto copyWord = [&](uint32_t i) {
+    StoreBigEndian64(to + i, LoadBigEndian64(from + i) << shift | from[i + 8] >> (8 - shift));
+  };
+  for (uint32_t i = 0; i + 8 <= n; i += 8) copyWord(i);
+  if (n % 8 != 0) copyWord(n - 8);
+}
+
+// One subframe's payload: its bytes from a bit position inside the frame.
+class PayloadBits final : public IAudioFrameWriter {
+ public:
+  PayloadBits(const uint8_t* frame, uint32_t bitOffset) : first(frame + bitOffset / 8), shift(bitOffset % 8) {}
+  void Write(uint8_t* block, uint32_t size) const override {
+    if (shift == 0) {
+      std::memcpy(block, first, size);
+    } else {
+      CopyShiftedBits(first, shift, size, block);
+    }
+  }
+
+ private:
+  const uint8_t* first;
+  uint32_t shift;
+};
 
 }  // namespace
 
@@ -60,7 +85,7 @@ CMP4StreamParserAAC::FrameStart CMP4StreamParserAAC::LoasFrameAt(const uint8_t* 
   return FrameStart{length == 0 ? SPL::HeaderState::kInvalid : SPL::HeaderState::kValid, length};
 }
 
-void CMP4StreamParserAAC::EmitLoasFrame(uint8_t* p, uint32_t length) {
+void CMP4StreamParserAAC::EmitLoasFrame(const uint8_t* p, uint32_t length) {
   if (!loasHeader) {
     loasHeader.reset(new (std::nothrow) SPL_AAC::LOASAudioSyncStreamHdr);
     if (!loasHeader) return KeepStatus(-29);
@@ -80,13 +105,11 @@ void CMP4StreamParserAAC::EmitLoasFrame(uint8_t* p, uint32_t length) {
   const uint32_t subFrames = frame.SubFrameCount();
   const uint8_t stream = config.streamID[0][0];
   for (uint32_t i = 0; i < subFrames; ++i) {
-    const uint32_t bitOffset = frame.payloadBitOffset[i];
     const uint32_t size = frame.payloadLengthInfo[i].MuxSlotLengthBytes[stream];
     if (size == 0) continue;
-    uint8_t* payload = p + bitOffset / 8;
-    if (bitOffset % 8 != 0) AlignBitsInPlace(payload, size, bitOffset % 8);
     // Later subframes of one frame follow its first at the frame rate.
     const int64_t subStart = i == 0 ? start : AddTimes(start, static_cast<int64_t>(i) * duration);
-    KeepStatus(EmitFrame(payload, size, subStart, subFrames == 1 ? stop : kMissingTime, duration));
+    KeepStatus(EmitWrittenFrame(PayloadBits(p, frame.payloadBitOffset[i]), size, subStart,
+                                subFrames == 1 ? stop : kMissingTime, duration));
   }
 }

@@ -153,7 +153,7 @@ int32_t CMP4StreamParserH264::EmitCut() {
   while (count < items.size() && items[count].position < cutPosition) ++count;
   const int32_t status = EmitAccessUnit(count, static_cast<uint32_t>(cutPosition - readPosition), cutOrderCount);
   if (status < 0) return status;
-  items.erase(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(count));
+  for (size_t i = 0; i < count; ++i) items.pop_front();
   ConsumeTo(cutPosition);
   cutPending = false;
   return 0;

@@ -39,21 +39,18 @@ bool CMP4StreamParserAudio::UsesContinuousTime() {
   return settings && settings->bufferingMode == kContinuousTimeMode;
 }
 
-int32_t CMP4StreamParserAudio::CopyFrameBytes(IDrmEncryptionApplier* applier, const uint8_t* data,
-                                              uint32_t size, uint8_t* block) {
-  if (!applier) {
-    std::memcpy(block, data, size);
-    return 0;
-  }
+int32_t CMP4StreamParserAudio::EncryptFrame(IDrmEncryptionApplier& applier, const uint8_t* plain, uint32_t size,
+                                            uint8_t* block) {
   // One protected range: the whole frame, no sub-samples.
-  const int32_t status = ApplierStatus(applier->ProcessUnit(data, size, kDrmPhaseSampleBytes, nullptr));
+  const int32_t status = ApplierStatus(applier.ProcessUnit(plain, size, kDrmPhaseSampleBytes, nullptr));
   if (status < 0) return status;
-  return FinishEncryptedUnit(*applier, block, size);
+  return FinishEncryptedUnit(applier, block, size);
 }
 
-int32_t CMP4StreamParserAudio::EmitFrame(const uint8_t* data, uint32_t size, int64_t start, int64_t stop,
-                                         int64_t frameDuration) {
-  if (!data || size == 0 || frameDuration <= 0 || !IsKnownTime(frameDuration)) return -28;
+template <typename FillSample>
+int32_t CMP4StreamParserAudio::EmitSample(uint32_t size, int64_t start, int64_t stop, int64_t frameDuration,
+                                          FillSample&& fillSample) {
+  if (size == 0 || frameDuration <= 0 || !IsKnownTime(frameDuration)) return -28;
   // The sample is allocated before the applier sees the frame, so that a failed allocation
   // costs no encryption; a record whose sample cannot be queued is withdrawn.
   std::unique_ptr<CMP4BufferedSampleEx> sample(new (std::nothrow) CMP4BufferedSampleEx(start, stop));
@@ -61,7 +58,7 @@ int32_t CMP4StreamParserAudio::EmitFrame(const uint8_t* data, uint32_t size, int
   if (!block) return -29;
   sample->AttachData(block, size);
   IDrmEncryptionApplier* applier = owner->GetEncryptionApplier();
-  const int32_t status = CopyFrameBytes(applier, data, size, block);
+  const int32_t status = fillSample(applier, block);
   if (status < 0) return status;
   sample->parserTime = clock;
   sample->parserDuration = frameDuration;
@@ -82,4 +79,23 @@ int32_t CMP4StreamParserAudio::EmitFrame(const uint8_t* data, uint32_t size, int
   sample.release();
   clock = AddTimes(clock, frameDuration);
   return 0;
+}
+
+int32_t CMP4StreamParserAudio::EmitFrame(const uint8_t* data, uint32_t size, int64_t start, int64_t stop,
+                                         int64_t frameDuration) {
+  if (!data) return -28;
+  // The applier reads the frame where it lies in the input, so its bytes are written once.
+  return EmitSample(size, start, stop, frameDuration, [&](IDrmEncryptionApplier* applier, uint8_t* block) {
+    if (applier) return EncryptFrame(*applier, data, size, block);
+    std::memcpy(block, data, size);
+    return int32_t{0};
+  });
+}
+
+int32_t CMP4StreamParserAudio::EmitWrittenFrame(const IAudioFrameWriter& writer, uint32_t size, int64_t start,
+                                                int64_t stop, int64_t frameDuration) {
+  return EmitSample(size, start, stop, frameDuration, [&](IDrmEncryptionApplier* applier, uint8_t* block) {
+    writer.Write(block, size);
+    return applier ? EncryptFrame(*applier, block, size, block) : int32_t{0};
+  });
 }

@@ -6,6 +6,14 @@
 #include "parsers/encrypted_parser.h"
 #include "parsers/parser_base.h"
 
+// Writes the plain bytes of a frame that is not one byte range of the input (say, a payload
+// at a bit position) straight into its sample.
+class IAudioFrameWriter {
+ public:
+  virtual ~IAudioFrameWriter() = default;
+  virtual void Write(uint8_t* block, uint32_t size) const = 0;
+};
+
 class CMP4StreamParserAudio : public CMP4StreamParserBase, public CEncryptedParser {
  public:
   using CFrameSequenceAudio = ::CFrameSequenceAudio;
@@ -32,12 +40,21 @@ class CMP4StreamParserAudio : public CMP4StreamParserBase, public CEncryptedPars
   // duration that is not positive, -29 when the sample cannot be built, or the applier's
   // failure as a negative status; then nothing is emitted or recorded.
   int32_t EmitFrame(const uint8_t* data, uint32_t size, int64_t start, int64_t stop, int64_t frameDuration);
+  // As EmitFrame for a frame of size bytes that writer puts into the sample; the applier
+  // then encrypts them where they lie.
+  int32_t EmitWrittenFrame(const IAudioFrameWriter& writer, uint32_t size, int64_t start, int64_t stop,
+                           int64_t frameDuration);
 
   int64_t clock = 0;  // end of the last emitted frame, 100 ns
   CFrameSequenceAudio frames;
 
  private:
-  // Writes the frame's bytes into block (size bytes): copied, or encrypted by the applier.
-  int32_t CopyFrameBytes(IDrmEncryptionApplier* applier, const uint8_t* data, uint32_t size, uint8_t* block);
+  // The steps both emitters share. fillSample(applier, block) puts the frame's final bytes
+  // into the allocated block of size bytes and returns a status.
+  template <typename FillSample>
+  int32_t EmitSample(uint32_t size, int64_t start, int64_t stop, int64_t frameDuration, FillSample&& fillSample);
+  // Has the applier encrypt the size bytes at plain, which may be block itself, and writes
+  // the result into block.
+  int32_t EncryptFrame(IDrmEncryptionApplier& applier, const uint8_t* plain, uint32_t size, uint8_t* block);
   bool UsesContinuousTime();
 };

@@ -74,7 +74,7 @@ void BitstreamReader::RefillEscaped(uint32_t count) {
   if (next_ == end_) cachedBits_ = 64;
 }
 
-uint32_t BitstreamReader::PeekBits(uint32_t n) {
+uint32_t BitstreamReader::PeekBitsChecked(uint32_t n) {
   if (n == 0) return 0;
   if (n > 32) {
     error_ = true;
@@ -87,7 +87,7 @@ uint32_t BitstreamReader::PeekBits(uint32_t n) {
   return static_cast<uint32_t>(cache_ >> (64 - n));
 }
 
-void BitstreamReader::SkipBits(uint32_t n) {
+void BitstreamReader::SkipBitsChecked(uint32_t n) {
   if (n > static_cast<uint32_t>(bitsLeft_)) {
     overrun_ = true;
     bitsLeft_ = 0;
@@ -103,13 +103,7 @@ void BitstreamReader::SkipBits(uint32_t n) {
   }
 }
 
-uint32_t BitstreamReader::GetBits(uint32_t n) {
-  const uint32_t value = PeekBits(n);
-  SkipBits(n);
-  return value;
-}
-
-uint32_t BitstreamReader::ReadUE() {
+uint32_t BitstreamReader::ReadUEChecked() {
   const uint32_t available = std::min(32u, static_cast<uint32_t>(bitsLeft_));
   const uint32_t window = available == 0 ? 0 : PeekBits(available) << (32 - available);
   if (window == 0) {
@@ -126,13 +120,6 @@ uint32_t BitstreamReader::ReadUE() {
   SkipBits(zeros + 1);
   if (zeros == 0) return 0;
   return GetBits(zeros) + ((1u << zeros) - 1);
-}
-
-int32_t BitstreamReader::ReadSE() {
-  const uint32_t k = ReadUE();
-  if (error_) return 0;
-  if (k & 1) return static_cast<int32_t>((static_cast<uint64_t>(k) + 1) / 2);
-  return -static_cast<int32_t>(k / 2);
 }
 
 }  // namespace SPL

@@ -21,14 +21,43 @@ class BitstreamReader {
 
   // n is 0 to 32. Asking for more bits than are left sets the overrun flag and gives 1, so
   // that Exp-Golomb prefix loops end.
-  uint32_t PeekBits(uint32_t n);
-  uint32_t GetBits(uint32_t n);
-  void SkipBits(uint32_t n);
+  uint32_t PeekBits(uint32_t n) {
+    // The cache always holds at least 32 bits, so an in-range read is one shift.
+    if (n - 1 < 32 && n <= static_cast<uint32_t>(bitsLeft_)) return static_cast<uint32_t>(cache_ >> (64 - n));
+    return PeekBitsChecked(n);
+  }
+  uint32_t GetBits(uint32_t n) {
+    const uint32_t value = PeekBits(n);
+    SkipBits(n);
+    return value;
+  }
+  void SkipBits(uint32_t n) {
+    if (n - 1 < 32 && n <= static_cast<uint32_t>(bitsLeft_)) {
+      Consume(n);
+    } else {
+      SkipBitsChecked(n);
+    }
+  }
   uint32_t GetBit() { return GetBits(1); }
   // Codes of 32 or more leading zero bits set the sticky error flag and give 0xFFFFFFFF.
-  uint32_t ReadUE();
+  uint32_t ReadUE() {
+    // Codes of up to 31 bits (values below 65535) lie inside the cache whole: one count of
+    // leading zeros and one shift.
+    if (bitsLeft_ >= 32 && (cache_ >> 48) != 0) {
+      const uint32_t length = 2 * static_cast<uint32_t>(__builtin_clzll(cache_)) + 1;
+      const uint32_t code = static_cast<uint32_t>(cache_ >> (64 - length));
+      Consume(length);
+      return code - 1;
+    }
+    return ReadUEChecked();
+  }
   // 0 when ReadUE fails.
-  int32_t ReadSE();
+  int32_t ReadSE() {
+    const uint32_t k = ReadUE();
+    if (error_) return 0;
+    if (k & 1) return static_cast<int32_t>((static_cast<uint64_t>(k) + 1) / 2);
+    return -static_cast<int32_t>(k / 2);
+  }
 
   // Raw input bits not yet consumed; dropped emulation-prevention bytes still count.
   int32_t BitsLeft() const { return bitsLeft_; }
@@ -41,6 +70,16 @@ class BitstreamReader {
   bool Failed() const { return overrun_ || error_; }
 
  private:
+  // Drops n (at most 32, at most BitsLeft) bits.
+  void Consume(uint32_t n) {
+    bitsLeft_ -= static_cast<int32_t>(n);
+    cache_ <<= n;
+    cachedBits_ -= n;
+    if (cachedBits_ < 32) Refill();
+  }
+  uint32_t PeekBitsChecked(uint32_t n);
+  void SkipBitsChecked(uint32_t n);
+  uint32_t ReadUEChecked();
   void Refill();
   void RefillEscaped(uint32_t count);
 

@@ -18,12 +18,15 @@ constexpr uint32_t kMaxMmcoPerSlice = 66;
 // Loops over list entries stop short of the end of the data: a slice header is always
 // followed by slice data.
 constexpr int32_t kMinBitsPerEntry = 4;
+// Copied over the fields on each reset: a copy from memory is cheaper than building the
+// defaults anew for every slice.
+constexpr H264SliceFields kUnsetFields{};
 
 }  // namespace
 
 void H264HdrSlice::Reset() {
   BaseHeaderSimple::Reset();
-  static_cast<H264SliceFields&>(*this) = H264SliceFields();
+  static_cast<H264SliceFields&>(*this) = kUnsetFields;
 }
 
 bool H264HdrSlice::IsIDR() const {

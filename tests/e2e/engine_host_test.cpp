@@ -58,7 +58,8 @@ TEST(EngineHost, ReadSizesDoNotChangeTheFile) {
   oracle::TempDir dir;
   const std::vector<std::vector<uint32_t>> sizes = {
       {7}, {4096}, {65536}, {262144}, {262145}, {1048576}, {1, 300, 70000, 13, 5000}};
-  const std::vector<std::vector<std::string>> inputs = {{kNoBFrames}, {kBFrames, kNoBFrames}};
+  const std::vector<std::vector<std::string>> inputs = {
+      {kNoBFrames}, {kBFrames, kNoBFrames}, {"aac_lc.latm"}, {kBFrames, "aac_lc.adts"}};
   for (bool moov_first : {false, true}) {
     for (const auto& streams : inputs) {
       MuxOptions reference;
@@ -74,11 +75,13 @@ TEST(EngineHost, ReadSizesDoNotChangeTheFile) {
       }
     }
   }
-  // Byte by byte, on the smallest stream.
-  MuxOptions single;
-  const std::string expected = Mux({kSmallest}, dir.File("reference.mp4"), single);
-  single.data_ctr = {1};
-  EXPECT_TRUE(Mux({kSmallest}, dir.File("bytes.mp4"), single) == expected);
+  // Byte by byte, on the smallest streams.
+  for (const char* fixture : {kSmallest, "aac_lc.latm"}) {
+    MuxOptions single;
+    const std::string expected = Mux({fixture}, dir.File("reference.mp4"), single);
+    single.data_ctr = {1};
+    EXPECT_TRUE(Mux({fixture}, dir.File("bytes.mp4"), single) == expected) << fixture;
+  }
 }
 
 // Decode-order packet count of each video stream.
@@ -259,10 +262,10 @@ void MuxDamaged(const std::string& input, const std::string& out) {
 TEST(EngineHost, DamagedInputsEndCleanly) {
   oracle::TempDir dir;
   std::mt19937 random(20261231);
-  for (const char* fixture : {kNoBFrames, kBFrames, kSmallest, "h264_mbaff.264", "h264_aud_hrd.264"}) {
+  for (const char* fixture : enginetest::kH264Fixtures) {
     const std::string original = oracle::ReadFile(oracle::FixturePath(fixture));
     ASSERT_FALSE(original.empty());
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 8; ++round) {
       std::string damaged = original;
       const int kind = round % 4;
       if (kind == 0) {  // scattered bytes

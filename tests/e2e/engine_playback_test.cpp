@@ -5,17 +5,13 @@
 #include <vector>
 
 #include "e2e/engine_box_walk.h"
+#include "e2e/engine_test_host.h"
 #include "e2e/oracle.h"
 
 namespace {
 
 using enginetest::Box;
-
-const char* const kH264Fixtures[] = {
-    "h264_nobframes.264", "h264_bframes.264",    "h264_slices.264",        "h264_open_gop.264",
-    "h264_mbaff.264",     "h264_aud_hrd.264",    "h264_intra_refresh.264", "h264_422_10.264",
-    "h264_444_sar.264",   "h264_aud_fp.264",     "h264_mbaff_hrd.264",
-};
+using enginetest::kH264Fixtures;
 
 // Packet flags (K or _) of the video packets of a file, in decode order.
 std::vector<std::string> KeyFlags(const std::string& file, bool raw) {
@@ -164,16 +160,50 @@ TEST(EngineHostCommand, RefusalsExitOne) {
   ASSERT_TRUE(oracle::WriteFile(zeros, std::string(300000, '\0')));
   const std::string text = dir.File("text.264");
   ASSERT_TRUE(oracle::WriteFile(text, "not a video stream\n"));
+  // Zeros that end before they could be told from the start of a stream.
+  const std::string short_zeros = dir.File("short_zeros.264");
+  ASSERT_TRUE(oracle::WriteFile(short_zeros, std::string(1000, '\0')));
+  const struct {
+    std::string input;
+    const char* message;
+  } refusals[] = {
+      {zeros, "M418:add_sample failed, code -27"},
+      {text, "M418:add_sample failed, code -27"},
+      {short_zeros, "M419:end_of_stream failed, code -27"},
+  };
   std::string err;
   const std::string host = std::string(MP4MUX_BINARY_DIR) + "/mp4mux -q ";
   for (const std::string& mode : {std::string(), std::string("--fragmented ")}) {
-    for (const std::string& junk : {zeros, text}) {
-      EXPECT_EQ(oracle::RunCommand(host + mode + "-o " + out + " " + oracle::ShellQuote(junk), nullptr, &err), 1);
-      EXPECT_NE(err.find("M418:add_sample failed, code -27"), std::string::npos) << err;
+    for (const auto& refusal : refusals) {
+      EXPECT_EQ(oracle::RunCommand(host + mode + "-o " + out + " " + oracle::ShellQuote(refusal.input), nullptr, &err),
+                1);
+      EXPECT_NE(err.find(refusal.message), std::string::npos) << err;
     }
   }
   EXPECT_EQ(oracle::RunCommand(host + "-p 0x4000 -o " + out + " " + oracle::ShellQuote(zeros), nullptr, &err), 1);
   EXPECT_NE(err.find("M404:init failed, code -25"), std::string::npos) << err;
+}
+
+// The mux command of scripts/demo, run on its committed fixtures, writes a file that reads
+// without a warning.
+TEST(EngineHostCommand, DemoCommandWritesAPlayableFile) {
+  REQUIRE_ORACLE();
+  const std::string source_dir = MP4MUX_SOURCE_DIR;
+  const std::string script = oracle::ReadFile(source_dir + "/scripts/demo");
+  const std::string command = "build/mp4mux -q -o build/demo.mp4 ";
+  const size_t at = script.find(command);
+  ASSERT_NE(at, std::string::npos) << "scripts/demo no longer muxes with " << command;
+  const std::string inputs = script.substr(at + command.size(), script.find('\n', at) - at - command.size());
+  oracle::TempDir dir;
+  const std::string out = dir.File("demo.mp4");
+  const std::string host = oracle::ShellQuote(std::string(MP4MUX_BINARY_DIR) + "/mp4mux");
+  ASSERT_EQ(oracle::RunCommand("cd " + oracle::ShellQuote(source_dir) + " && " + host + " -q -o " +
+                                   oracle::ShellQuote(out) + " " + inputs,
+                               nullptr, nullptr),
+            0)
+      << inputs;
+  const auto probe = oracle::ProbeClean(out);
+  EXPECT_TRUE(probe.clean) << probe.diagnostics;
 }
 
 }  // namespace

@@ -19,6 +19,13 @@
 
 namespace enginetest {
 
+// The H.264 fixtures every end-to-end engine test runs over.
+inline const char* const kH264Fixtures[] = {
+    "h264_nobframes.264", "h264_bframes.264",    "h264_slices.264",        "h264_open_gop.264",
+    "h264_mbaff.264",     "h264_aud_hrd.264",    "h264_intra_refresh.264", "h264_422_10.264",
+    "h264_444_sar.264",   "h264_aud_fp.264",     "h264_mbaff_hrd.264",
+};
+
 struct MuxOptions {
   int32_t preset = 0;
   bool moov_first = false;

@@ -2,7 +2,9 @@
 // same inputs, and read back with the library's fragment boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -106,6 +108,20 @@ TEST_P(FragmentedMux, TimesAndSyncFlagsMatchThePlainFile) {
     EXPECT_EQ(Probe(fragmented_, count, "-count_packets -select_streams " + kind),
               Probe(source, count, "-count_packets -select_streams " + kind));
   }
+}
+
+TEST_P(FragmentedMux, DurationIsTheLongestTrackWithinAFrame) {
+  double longest = 0;
+  for (const std::string& line : Lines(Probe(plain_, "stream=duration"))) {
+    longest = std::max(longest, std::atof(line.c_str()));
+  }
+  const std::vector<std::string> rate = Lines(Probe(plain_, "stream=avg_frame_rate", "-select_streams v"));
+  ASSERT_EQ(rate.size(), 1u);
+  double numerator = 0, denominator = 0;
+  ASSERT_EQ(std::sscanf(rate[0].c_str(), "%lf/%lf", &numerator, &denominator), 2) << rate[0];
+  ASSERT_GT(numerator, 0);
+  ASSERT_GT(longest, 0);
+  EXPECT_NEAR(std::atof(Probe(fragmented_, "format=duration").c_str()), longest, denominator / numerator);
 }
 
 TEST_P(FragmentedMux, BoxWalkFindsOneIndexedFragmentPerGroup) {

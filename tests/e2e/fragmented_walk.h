@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "boxes/edit_list_atom.h"
 #include "boxes/fragment_children.h"
 #include "boxes/fragment_movie_extends.h"
 #include "boxes/fragment_random_access.h"
@@ -40,6 +41,7 @@ struct File {
   uint8_t mehd_version = 0;
   uint64_t mehd_duration = 0;
   std::vector<uint32_t> trex_tracks;
+  std::map<uint32_t, std::vector<mp4box::MP4EditEntry>> edits;  // 'elst' entries by track
   std::vector<Fragment> fragments;
   std::map<uint32_t, std::vector<mp4box::RandomAccessEntry>> index;  // 'tfra' entries by track
   size_t tfra_count = 0;
@@ -50,6 +52,30 @@ struct File {
 
 inline std::vector<uint8_t> Slice(const std::string& bytes, const enginetest::Box& box) {
   return std::vector<uint8_t>(bytes.begin() + box.offset, bytes.begin() + box.offset + box.size);
+}
+
+// The edit list of a 'trak', filed under the track ID of its 'tkhd'.
+inline void ReadEdits(const std::string& bytes, const enginetest::Box& trak,
+                      std::map<uint32_t, std::vector<mp4box::MP4EditEntry>>* edits) {
+  static boxtest::Tree tree;
+  uint32_t track_id = 0;
+  std::vector<mp4box::MP4EditEntry> entries;
+  const uint64_t trak_end = trak.offset + trak.size;
+  for (const enginetest::Box& child : enginetest::WalkBoxes(bytes, trak.offset + trak.header, trak_end)) {
+    if (child.type == "tkhd") {
+      const bool version1 = bytes[child.offset + 8] == 1;
+      track_id = static_cast<uint32_t>(enginetest::ReadBe(bytes, child.offset + 12 + (version1 ? 16 : 8), 4));
+    }
+    if (child.type != "edts") continue;
+    const uint64_t edts_end = child.offset + child.size;
+    for (const enginetest::Box& elst : enginetest::WalkBoxes(bytes, child.offset + child.header, edts_end)) {
+      if (elst.type != "elst") continue;
+      mp4box::CMP4EditListAtom list(&tree.context);
+      EXPECT_EQ(boxtest::ReadBox(Slice(bytes, elst), list), mp4box::kOk);
+      for (uint32_t n = 0; n < list.GetEntryCount(); ++n) entries.push_back(*list.GetEntry(n));
+    }
+  }
+  if (!entries.empty()) (*edits)[track_id] = entries;
 }
 
 // Reads the file; failures are reported through gtest and leave the rest of the walk empty.
@@ -67,6 +93,7 @@ inline File Walk(const std::string& bytes) {
     if (box.type == "moov") {
       for (const enginetest::Box& child : enginetest::WalkBoxes(bytes, box.offset + box.header, box.offset + box.size)) {
         if (child.type == "mvhd") file.mvhd_version = static_cast<uint8_t>(bytes[child.offset + 8]);
+        if (child.type == "trak") ReadEdits(bytes, child, &file.edits);
         if (child.type != "mvex") continue;
         CMovieExtendsAtom mvex(&tree.context);
         EXPECT_EQ(boxtest::ReadBox(Slice(bytes, child), mvex), kOk);

@@ -4,7 +4,6 @@
 
 #include <cstdarg>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -150,6 +149,9 @@ TEST(EngineDetection, UnrecognisedData) {
       {"dts-hd header pushed", "DTSHDHDR" + std::string(1, '\1'), true, -27},
       {"zeros pushed", std::string(100, '\0'), true, -27},
       {"start of h264", Fixture("h264_nobframes.264").substr(0, 20), false, mp4mux::kStreamNotSettled},
+      {"start of adts", Fixture("aac_lc.adts").substr(0, 1), false, mp4mux::kStreamNotSettled},
+      {"start of loas", Fixture("aac_lc.latm").substr(0, 40), false, mp4mux::kStreamNotSettled},
+      {"start of loas pushed", Fixture("aac_lc.latm").substr(0, 40), true, -27},
   };
   for (const auto& c : cases) {
     Rig rig;
@@ -269,7 +271,7 @@ TEST(EngineFinish, EndOfStreamCountsEachStreamOnce) {
   EXPECT_EQ(rig.owner.file.find("moov"), std::string::npos);
   EXPECT_EQ(rig.engine.EndOfStream(b), 0);
   EXPECT_TRUE(rig.engine.IsFinishing());
-  EXPECT_EQ(rig.engine.EndOfStream(77), -25) << "a stream never set up";
+  EXPECT_EQ(rig.engine.EndOfStream(77), -27) << "a stream never set up";
 }
 
 TEST(EngineWriter, AnEndedStreamDoesNotHoldTheOthersBack) {
@@ -322,7 +324,34 @@ TEST(EngineFinish, ChunkOffsetWidthFromTheLargestOffset) {
     const std::string out = MuxStreams(rig, {one_chunk});
     ASSERT_FALSE(out.empty());
     Box table;
-    EXPECT_TRUE(enginetest::FindBox(out, 0, out.size(), c.table, &table)) << c.table << " base " << c.base;
+    ASSERT_TRUE(enginetest::FindBox(out, 0, out.size(), c.table, &table)) << c.table << " base " << c.base;
+    // The chunk sits at the start of the payload, in the file as it stands on its far base.
+    Box mdat;
+    ASSERT_TRUE(enginetest::FindBox(out, 0, out.size(), "mdat", &mdat));
+    EXPECT_EQ(enginetest::ChunkOffsets(out, table).front(), c.base + mdat.offset + mdat.header) << c.table;
+  }
+}
+
+// Settings the host changes after the start of output do not move the media data: the file
+// keeps the layout it started with.
+TEST(EngineFinish, LayoutIsFixedAtTheStartOfOutput) {
+  const std::string stream = Fixture("h264_nobframes.264");
+  for (const int32_t atom_ordering : {0, 1}) {
+    Rig reference;
+    reference.owner.settings.atom_ordering = atom_ordering;
+    const std::string expected = MuxStreams(reference, {stream});
+    ASSERT_FALSE(expected.empty());
+    Rig changed;
+    changed.owner.settings.atom_ordering = atom_ordering;
+    ASSERT_EQ(changed.engine.Init(), 0);
+    changed.engine.SetAnnouncedStreams(1);
+    uint32_t id = 0;
+    ASSERT_EQ(Push(changed.engine, &id, stream.substr(0, 30000)), 0);
+    changed.owner.settings.atom_ordering = 1 - atom_ordering;
+    changed.owner.settings.format_type = 1;
+    ASSERT_EQ(Push(changed.engine, &id, stream.substr(30000)), 0);
+    ASSERT_EQ(changed.engine.EndOfStream(id), 0);
+    EXPECT_TRUE(WithoutTimes(changed.owner.file) == WithoutTimes(expected)) << "atom ordering " << atom_ordering;
   }
 }
 
@@ -362,54 +391,76 @@ TEST(EngineFinish, LongMoviesTimescale) {
 TEST(EngineFinish, ResetGivesAFreshEngine) {
   const std::string first = Fixture("h264_bframes.264");
   const std::string second = Fixture("h264_nobframes.264");
-  Rig reused;
-  ASSERT_FALSE(MuxStreams(reused, {first}).empty());
-  ASSERT_EQ(reused.engine.Reset(), 0);
-  EXPECT_FALSE(reused.engine.IsFinishing());
-  reused.owner.file.clear();
-  reused.owner.records = 0;
-  reused.engine.SetAnnouncedStreams(1);
-  uint32_t id = 0;
-  ASSERT_EQ(Push(reused.engine, &id, second), 0);
-  ASSERT_EQ(reused.engine.EndOfStream(id), 0);
-  Rig fresh;
-  const std::string expected = MuxStreams(fresh, {second});
-  ASSERT_FALSE(expected.empty());
-  EXPECT_TRUE(WithoutTimes(reused.owner.file) == WithoutTimes(expected));
+  for (const int32_t atom_ordering : {0, 1}) {
+    SCOPED_TRACE("atom ordering " + std::to_string(atom_ordering));
+    Rig reused;
+    reused.owner.settings.atom_ordering = atom_ordering;
+    ASSERT_FALSE(MuxStreams(reused, {first}).empty());
+    ASSERT_EQ(reused.engine.Reset(), 0);
+    EXPECT_FALSE(reused.engine.IsFinishing());
+    reused.owner.file.clear();
+    reused.owner.records = 0;
+    reused.engine.SetAnnouncedStreams(1);
+    uint32_t id = 0;
+    ASSERT_EQ(Push(reused.engine, &id, second), 0);
+    ASSERT_EQ(reused.engine.EndOfStream(id), 0);
+    Rig fresh;
+    fresh.owner.settings.atom_ordering = atom_ordering;
+    const std::string expected = MuxStreams(fresh, {second});
+    ASSERT_FALSE(expected.empty());
+    EXPECT_TRUE(WithoutTimes(reused.owner.file) == WithoutTimes(expected));
+
+    // Settings changed to a mode this engine does not write are refused as Init refuses them.
+    reused.owner.settings.stream_compatibility = 1;
+    EXPECT_EQ(reused.engine.Reset(), -25);
+  }
 }
 
+// Every allocation of a whole run fails once in turn: no exception leaves the engine, and the
+// run ends with success or a failure status, without leaks (checked under LeakSanitizer).
 TEST(EngineFinish, AllocationFailuresGiveNoMemory) {
   const std::string stream = Fixture("h264_nobframes.264").substr(0, 20000);
-  auto run = [&stream](Rig& rig) {
-    int32_t status = rig.engine.Init();
-    rig.engine.SetAnnouncedStreams(1);
-    uint32_t id = 0;
-    if (status == 0) status = Push(rig.engine, &id, stream);
-    if (status == 0) status = rig.engine.EndOfStream(id);
-    return status;
-  };
-  uint64_t allocations = 0;
-  {
-    Rig rig;
-    testsupport::FailNthAllocation(UINT64_MAX);
-    ASSERT_EQ(run(rig), 0);
-    allocations = testsupport::DisarmAllocationFailure();
-  }
-  std::map<int32_t, int> seen;
-  uint64_t from = getenv("R9_K") ? strtoull(getenv("R9_K"), nullptr, 10) : 1;
-  uint64_t to = getenv("R9_K") ? from : allocations;
-  for (uint64_t k = from; k <= to; ++k) {
-    Rig rig;
-    int32_t status = 0;
+  for (const int32_t atom_ordering : {0, 1}) {
+    SCOPED_TRACE("atom ordering " + std::to_string(atom_ordering));
+    auto run = [&stream, atom_ordering](Rig& rig) {
+      rig.owner.settings.atom_ordering = atom_ordering;
+      int32_t status = rig.engine.Init();
+      rig.engine.SetAnnouncedStreams(1);
+      uint32_t id = 0;
+      if (status == 0) status = Push(rig.engine, &id, stream);
+      if (status == 0) status = rig.engine.EndOfStream(id);
+      return status;
+    };
+    uint64_t allocations = 0;
     {
-      testsupport::ScopedAllocationFailure fail(k);
-      try { status = run(rig); } catch (...) { status = 12345; printf("throw at k %lu\n", (unsigned long)k); }
+      Rig rig;
+      testsupport::FailNthAllocation(UINT64_MAX);
+      ASSERT_EQ(run(rig), 0);
+      allocations = testsupport::DisarmAllocationFailure();
     }
-    seen[status]++;
-    if (status != -29) printf("k %lu status %d hit %d\n", (unsigned long)k, status, (int)testsupport::AllocationFailureHit());
+    ASSERT_GT(allocations, 100u);
+    for (uint64_t k = 1; k <= allocations; ++k) {
+      Rig rig;
+      int32_t status = 0;
+      bool thrown = false;
+      {
+        testsupport::ScopedAllocationFailure fail(k);
+        try {
+          status = run(rig);
+        } catch (...) {
+          thrown = true;
+        }
+      }
+      EXPECT_FALSE(thrown) << "k " << k;
+      // Detection that cannot allocate sees no stream yet and waits for more data (11); the
+      // buffers manager reports a buffer it cannot create as an unsupported stream (-25); a
+      // temporary file that cannot be set up is one that cannot be opened (-89).
+      const bool reorder_file = atom_ordering == 1 && status == mp4mux::kReorderFileFailure;
+      EXPECT_TRUE(status == 0 || status == -29 || status == -25 || status == mp4mux::kStreamNotSettled ||
+                  reorder_file)
+          << "k " << k << " status " << status;
+    }
   }
-  for (auto& e : seen) printf("status %d: %d\n", e.first, e.second);
-  printf("allocations %lu\n", (unsigned long)allocations);
 }
 
 }  // namespace

@@ -38,14 +38,9 @@ TEST(EngineLayout, MovieDurationRoundsUp) {
   EXPECT_EQ(mp4mux::MovieDuration(-1, 600), 0u);
 }
 
-TEST(EngineLayout, BoxAndOffsetLimits) {
+TEST(EngineLayout, SmallBoxLimit) {
   EXPECT_TRUE(mp4mux::FitsSmallBox(0xFFFFFFF7u));
   EXPECT_FALSE(mp4mux::FitsSmallBox(0xFFFFFFF8u));
-  EXPECT_FALSE(mp4mux::ReachesLargeOffsets(0xFFFFFFFEu, 0));
-  EXPECT_TRUE(mp4mux::ReachesLargeOffsets(0xFFFFFFFFu, 0));
-  EXPECT_TRUE(mp4mux::ReachesLargeOffsets(0xFFFFFF00u, 0xFF));
-  EXPECT_FALSE(mp4mux::ReachesLargeOffsets(0xFFFFFF00u, 0xFE));
-  EXPECT_TRUE(mp4mux::ReachesLargeOffsets(10, UINT64_MAX)) << "no wrap";
 }
 
 TEST(EngineLayout, CompositionRuns) {

@@ -104,6 +104,26 @@ TEST(EngineBoxSettings, CompatibilityTimesFormat) {
   }
 }
 
+// With every option off in the input, the values the modes force on show.
+TEST(EngineBoxSettings, ForcedOnValues) {
+  const struct {
+    int32_t compatibility;
+    uint32_t keep_aud, remove_sei, remove_filler;
+  } rows[] = {{0, 0, 0, 0}, {1, 1, 0, 1}, {2, 0, 0, 1}, {3, 0, 0, 0}, {4, 0, 1, 1},
+              {5, 0, 0, 0}, {6, 0, 0, 0}, {7, 0, 0, 1}, {8, 0, 1, 1}, {10, 0, 1, 1}};
+  for (const auto& row : rows) {
+    InternalSettings s;
+    s.stream_compatibility = row.compatibility;
+    const mp4_box_settings b = DeriveBoxSettings(s, 0).box;
+    EXPECT_EQ(b.bKeepAUDelimiter, row.keep_aud) << row.compatibility;
+    EXPECT_EQ(b.bRemoveSEI, row.remove_sei) << row.compatibility;
+    EXPECT_EQ(b.bRemoveFiller, row.remove_filler) << row.compatibility;
+    EXPECT_EQ(b.bKeepPS + b.bSmallAtoms, 0u) << row.compatibility;
+    s.format_type = 3;
+    EXPECT_EQ(DeriveBoxSettings(s, 0).box.bKeepAUDelimiter, 1u) << row.compatibility;
+  }
+}
+
 TEST(EngineBoxSettings, CopiedFields) {
   InternalSettings s;
   s.Audio_offset_ms = 500;

@@ -139,6 +139,14 @@ TEST(FragmentedWriter, CompositionShiftIsConstantAcrossFragments) {
     }
     EXPECT_EQ(f->run_version, 0);
   }
+  // The edit starts the presentation at the shifted first picture and spans the track.
+  ASSERT_EQ(file.edits.count(kVideoTrack), 1u);
+  ASSERT_EQ(file.edits.at(kVideoTrack).size(), 1u);
+  const mp4box::MP4EditEntry& edit = file.edits.at(kVideoTrack)[0];
+  EXPECT_EQ(edit.mediaTime, 3600);
+  EXPECT_EQ(edit.segmentDuration, static_cast<uint64_t>(index * kFrame));
+  EXPECT_EQ(edit.rateInteger, 1);
+  EXPECT_EQ(file.edits.count(kAudioTrack), 0u);
   // Every sync sample is indexed once, at its presentation time (checked by the walk).
   EXPECT_EQ(file.index.at(kVideoTrack).size(), static_cast<size_t>((index + 11) / 12));
   EXPECT_EQ(file.index.at(kAudioTrack).size(), FragmentsOf(file, kAudioTrack).size());
@@ -200,15 +208,40 @@ TEST(FragmentedWriter, PayloadIsTheSamplesOwnBlocks) {
   EXPECT_EQ(h.copied_records_, 0u);
 }
 
-TEST(FragmentedWriter, VideoFragmentWithoutFurtherSyncSampleIsCutAtTwentySeconds) {
-  WriterHarness h;
-  ASSERT_EQ(MuxVideo(h, 600, 1000), 0);
-  const File file = Walk(h.file_);
-  ExpectWellFormed(file);
-  ASSERT_EQ(file.fragments.size(), 2u);
-  EXPECT_EQ(file.fragments[0].samples.size(), 500u);
-  EXPECT_EQ(file.fragments[1].samples.size(), 100u);
-  EXPECT_EQ(file.index.at(kVideoTrack).size(), 1u);
+TEST(FragmentedWriter, VideoWithoutFurtherSyncSamplesIsHeldOneFragmentWindowAtATime) {
+  struct Case {
+    const char* name;
+    int frames;
+    uint32_t size;
+    size_t per_fragment;  // where the duration or byte limit closes the fragment
+  };
+  const Case cases[] = {
+      {"twenty seconds", 1200, 1000, 500},
+      {"64 MiB", 40, 4u << 20, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriterHarness h;
+    h.file_.reserve(c.frames * static_cast<size_t>(c.size) + (1 << 20));
+    CMP4Buffer& buffer = h.AddStream(kVideoTrack, kVideo, kVideoTimescale, kFrame);
+    ASSERT_EQ(h.Start(), 0);
+    for (int i = 0; i < c.frames; ++i) {
+      ASSERT_EQ(h.Push(kVideoTrack, {i * kFrame, (i + 1) * kFrame, c.size, i == 0, i == 0 ? 1u : 2u}), 0);
+      uint32_t queued = 0, bytes = 0;
+      buffer.GetQueuedInfo(&queued, &bytes);
+      ASSERT_LT(queued, c.per_fragment) << "after sample " << i;
+    }
+    ASSERT_EQ(h.Finish(), 0);
+    const File file = Walk(h.file_);
+    ExpectWellFormed(file);
+    const size_t fragments = (c.frames + c.per_fragment - 1) / c.per_fragment;
+    ASSERT_EQ(file.fragments.size(), fragments);
+    for (size_t f = 0; f < fragments; ++f) {
+      EXPECT_EQ(file.fragments[f].samples.size(), std::min(c.per_fragment, c.frames - f * c.per_fragment));
+    }
+    EXPECT_EQ(file.index.at(kVideoTrack).size(), 1u);
+    EXPECT_EQ(h.payload_bytes_, h.pushed_bytes_);
+  }
 }
 
 TEST(FragmentedWriter, ExtendsHeaderHoldsTheExactDurationInVersionOne) {

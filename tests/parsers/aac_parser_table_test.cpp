@@ -3,6 +3,7 @@
 // invented; LOAS subframes and raw access units become samples with their durations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -311,6 +312,21 @@ TEST(AacParserLoas, SubframesFollowEachOtherAtTheConfigurationRate) {
   }
 }
 
+// audioMuxVersion 1 with ascLen past the configuration moves the payloads to every bit
+// position; the lengths straddle the eight-byte steps of the copy.
+TEST(AacParserLoas, PayloadsAtEveryBitPositionComeOutWhole) {
+  for (int32_t ascLenExtra = 0; ascLenExtra < 8; ++ascLenExtra) {
+    std::vector<LatmSpec> specs;
+    for (uint32_t n : {1u, 7u, 8u, 9u, 15u, 16u, 17u, 300u}) {
+      specs.push_back(Latm(true, {n}, static_cast<uint8_t>(n)));
+      specs.back().muxVersion = 1;
+      specs.back().ascLenExtra = ascLenExtra;
+    }
+    const Stream stream = LatmStream(specs);
+    EXPECT_EQ(aacparsertest::RunAll(kLoas, stream.bytes), stream.expected) << "ascLen + " << ascLenExtra;
+  }
+}
+
 // One AudioSyncStream with two programs of one layer each, 10 payload bytes apiece.
 Bytes TwoProgramFrame() {
   spltest::RbspWriter w;
@@ -390,6 +406,54 @@ TEST(AacParserAdts, EncryptedFramesAreRecorded) {
   Bytes expected = f.payloads[2];
   for (uint8_t& b : expected) b ^= 0x5A;
   EXPECT_EQ(parsers_test::SampleBytes(*run.owner.samples[2]), expected);
+}
+
+// The payload bits are aligned in the sample, and the applier's output replaces them there.
+TEST(AacParserLoas, EncryptedSubframesAreRecorded) {
+  const Stream loas = LatmStream(LatmRun(4, {40, 25}));
+  parsers_test::FakeApplier applier(8);
+  AacRun run(kLoas);
+  run.owner.applier = &applier;
+  run.Push(loas.bytes);
+  run.Finish();
+  EXPECT_EQ(run.status, 0);
+  std::vector<Bytes> expected = loas.expected;
+  for (Bytes& sample : expected) {
+    for (uint8_t& b : sample) b ^= 0x5A;
+  }
+  EXPECT_EQ(run.Samples(), expected);
+  EXPECT_EQ(run.parser->EncryptionRecordCount(), expected.size());
+}
+
+// A parser that checks, around every Parse, that the bytes it held are still there
+// unchanged afterwards: consumed bytes stay in the storage until the next push.
+class InputWatchingParser : public CMP4StreamParserAAC {
+ public:
+  using CMP4StreamParserAAC::CMP4StreamParserAAC;
+  int32_t Parse(bool final) override {
+    const uint8_t* window = input.GetReadPointer();
+    const Bytes before(window, window + input.GetSize());
+    const int32_t status = CMP4StreamParserAAC::Parse(final);
+    if (!std::equal(before.begin(), before.end(), window)) ++changedCalls;
+    return status;
+  }
+  int changedCalls = 0;
+};
+
+TEST(AacParserLoas, PayloadsAreCopiedWithoutTouchingTheInput) {
+  // Payloads of one and two subframes start at bit positions that are not byte aligned.
+  const Stream stream = LatmStream(LatmRun(8, {33, 21}));
+  parsers_test::FakeOwner owner;
+  InputWatchingParser parser(&owner, kLoas, 0);
+  for (size_t at = 0; at < stream.bytes.size(); at += 100) {
+    const uint32_t n = static_cast<uint32_t>(std::min<size_t>(100, stream.bytes.size() - at));
+    EXPECT_EQ(parser.PushData(stream.bytes.data() + at, n, kMissingTime, kMissingTime, 0), 0);
+  }
+  EXPECT_EQ(parser.EndOfStream(), 0);
+  EXPECT_EQ(parser.changedCalls, 0);
+  std::vector<Bytes> samples;
+  for (const auto& s : owner.samples) samples.push_back(parsers_test::SampleBytes(*s));
+  EXPECT_EQ(samples, stream.expected);
 }
 
 TEST(AacParserMemory, AllocationFailuresAreReportedAndLoseOnlyTheirFrame) {
