@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "parsers/aac_parser.h"
+#include "tests/fuzz/push_pieces.h"
 #include "tests/parsers/fakes.h"
 
 namespace {
@@ -16,16 +17,10 @@ std::vector<std::vector<uint8_t>> Run(const uint8_t* data, size_t size, uint32_t
   parsers_test::FakeOwner owner;
   {
     CMP4StreamParserAAC parser(&owner, mode, 48000);
-    size_t at = 0;
-    uint32_t state = seed | 1;
-    while (at < size) {
-      state = state * 1103515245u + 12345u;
-      const size_t piece = split ? 1 + (state >> 16) % 700 : size;
-      const size_t n = piece < size - at ? piece : size - at;
-      parser.PushData(data + at, static_cast<uint32_t>(n), kMissingTime, kMissingTime, 0);
+    fuzzsupport::PushInPieces(data, size, seed, split, [&](const uint8_t* piece, size_t n) {
+      parser.PushData(piece, static_cast<uint32_t>(n), kMissingTime, kMissingTime, 0);
       if (parser.BufferedBytes() > 2 * kLongestFrame + n) abort();
-      at += n;
-    }
+    });
     parser.EndOfStream();
     if (parser.BufferedBytes() != 0) abort();
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "parsers/h264_parser.h"
+#include "tests/fuzz/push_pieces.h"
 #include "tests/parsers/fakes.h"
 
 namespace {
@@ -29,15 +30,9 @@ std::vector<std::vector<uint8_t>> Run(const uint8_t* data, size_t size, uint32_t
   {
     CMP4StreamParserH264 parser(&owner);
     parser.SetInputLimit(1 << 22);
-    size_t at = 0;
-    uint32_t state = seed | 1;
-    while (at < size) {
-      state = state * 1103515245u + 12345u;
-      const size_t piece = split ? 1 + (state >> 16) % 700 : size;
-      const size_t n = piece < size - at ? piece : size - at;
-      parser.PushData(data + at, static_cast<uint32_t>(n), kMissingTime, kMissingTime, 0);
-      at += n;
-    }
+    fuzzsupport::PushInPieces(data, size, seed, split, [&](const uint8_t* piece, size_t n) {
+      parser.PushData(piece, static_cast<uint32_t>(n), kMissingTime, kMissingTime, 0);
+    });
     parser.EndOfStream();
   }
   std::vector<std::vector<uint8_t>> samples;
