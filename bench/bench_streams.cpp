@@ -79,8 +79,9 @@ double BestMegabytesPerSecond(Copy copy, const char* in, const char* out) {
 }  // namespace
 
 int main() {
-  std::unique_ptr<TempFile> input(TempFile::Create(nullptr));
-  std::unique_ptr<TempFile> output(TempFile::Create(nullptr));
+  bool outOfMemory = false;
+  std::unique_ptr<TempFile> input(TempFile::Create(nullptr, &outOfMemory));
+  std::unique_ptr<TempFile> output(TempFile::Create(nullptr, &outOfMemory));
   if (!input || !output || !FillInput(input->file())) {
     std::fprintf(stderr, "cannot prepare the %llu-byte input in %s\n", static_cast<unsigned long long>(kTotal),
                  DefaultTempDirectory());

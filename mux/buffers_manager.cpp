@@ -1,6 +1,7 @@
 #include "mux/buffers_manager.h"
 
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "boxes/box_settings.h"
@@ -71,29 +72,34 @@ int32_t CMP4BuffersManager::RegisterStream(const mp4_stream_info& record, int64_
   if (buffers.count(record.track_id)) return 0;
   if (record.handler == kSound) audioFrameDuration = frameDuration;
   if (record.handler == kVideo) videoFrameDuration = frameDuration;
-  return CreateStreamBuffer(record) ? 0 : -25;
+  // The buffer's and parser's constructors allocate with containers.
+  try {
+    return CreateStreamBuffer(record);
+  } catch (const std::bad_alloc&) {
+    return -29;
+  }
 }
 
-CMP4Buffer* CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record) {
+int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record) {
   IDrmEncryptionApplier* applier = nullptr;
   IDrmEncryptionProvider* provider = owner.GetSettingsEncryptionProvider();
   const uint32_t streamType = EncryptionStreamType(record.codec);
   if (provider && streamType != 0) applier = owner.GetTrackApplier(streamType, record.track_id);
   const mp4_box_settings& settings = Settings();
-  CMP4Buffer* buffer = nullptr;
+  std::unique_ptr<CMP4Buffer> buffer;
   if (settings.bufferingMode == kTimeControlMode) {
-    buffer = timeControl.CreateTimeControlBuffer(record, this);
+    // No time-control buffer exists for any stream: the mode is not supported.
+    buffer.reset(timeControl.CreateTimeControlBuffer(record, this));
+    if (!buffer) return -25;
   } else if (record.handler == kVideo && InCollectingProfile(settings)) {
-    buffer = new (std::nothrow) CCollectBuffered(record, this);
+    buffer.reset(new (std::nothrow) CCollectBuffered(record, this));
   } else {
-    buffer = new (std::nothrow) CMP4Buffer(record, this);
+    buffer.reset(new (std::nothrow) CMP4Buffer(record, this));
   }
-  if (!buffer) return nullptr;
+  if (!buffer) return -29;
   buffer->SetEncryption(applier, applier ? provider : nullptr);
-  if (CreateStreamParser(*buffer, record, *this) < 0) {
-    delete buffer;
-    return nullptr;
-  }
+  const int32_t status = CreateStreamParser(*buffer, record, *this);
+  if (status < 0) return status;
   if (settings.fragmented) {
     SetUpFragments(*buffer);
   } else if (record.handler == kVideo) {
@@ -101,13 +107,9 @@ CMP4Buffer* CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record
   } else if (record.handler == kSound || record.handler == kTimecode) {
     SetUpDurationChunks(*buffer);
   }
-  try {
-    buffers[record.track_id] = buffer;
-  } catch (...) {
-    delete buffer;
-    return nullptr;
-  }
-  return buffer;
+  buffers[record.track_id] = buffer.get();
+  buffer.release();
+  return 0;
 }
 
 void CMP4BuffersManager::SetUpVideoChunks(CMP4Buffer& buffer) {
@@ -189,11 +191,15 @@ void CMP4BuffersManager::ProcessBuffers() {
   }
 }
 
-void CMP4BuffersManager::FlushAll() {
+int32_t CMP4BuffersManager::FlushAll() {
+  // Every buffer is flushed even after a failure, so the others still give their samples.
+  int32_t status = 0;
   for (auto& entry : buffers) {
-    entry.second->EndOfStream();
+    const int32_t flushed = entry.second->EndOfStream();
+    if (flushed < 0 && status == 0) status = flushed;
     if (entry.second->IsReady()) AddToReadySet(*entry.second);
   }
+  return status;
 }
 
 void CMP4BuffersManager::RefreshReadySet() {

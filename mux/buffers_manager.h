@@ -45,16 +45,16 @@ class CMP4BuffersManager {
   CMP4BuffersManager(const CMP4BuffersManager&) = delete;
   CMP4BuffersManager& operator=(const CMP4BuffersManager&) = delete;
 
-  // Creates the stream's buffer unless it has one. -25 when no buffer or parser can be made
-  // for it, -29 when memory runs out.
+  // Creates the stream's buffer unless it has one. -25 when no buffer or parser exists for
+  // its codec or buffering mode, -29 when memory runs out.
   int32_t RegisterStream(const mp4_stream_info& record, int64_t frameDuration);
-  CMP4Buffer* CreateStreamBuffer(const mp4_stream_info& record);
   // -30 for a track without a buffer; the parser's status when not 0; 10 when the buffer is
   // ready (it is then in the ready set), else 0.
   int32_t Push(uint32_t trackId, const uint8_t* data, uint32_t size, int64_t start, int64_t stop,
                uint32_t subSampleCount = 0, const uint32_t* subSampleSizes = nullptr);
   void ProcessBuffers();
-  void FlushAll();
+  // Ends every buffer's stream; 0, or the first buffer's failure.
+  int32_t FlushAll();
   void RefreshReadySet();
   CMP4Buffer* FindBuffer(uint32_t trackId, bool inReadySet) const;
   CMP4Buffer* GetBuffer(uint32_t trackId) const { return FindBuffer(trackId, false); }
@@ -94,6 +94,8 @@ class CMP4BuffersManager {
   time_control::CTimeControlManager& TimeControl() { return timeControl; }
 
  private:
+  // The buffer with its parser, set up for its chunk rule and added; RegisterStream's status.
+  int32_t CreateStreamBuffer(const mp4_stream_info& record);
   void AddToReadySet(CMP4Buffer& buffer);
   void SetUpVideoChunks(CMP4Buffer& buffer);
   void SetUpDurationChunks(CMP4Buffer& buffer);

@@ -71,6 +71,8 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
   SPL_H264::H264StreamDescriptor h264;
   if (h264.Detect(data.data, data.length, true)) {
     status = FillH264Record(h264, record);
+  } else if (h264.AllocationFailed()) {
+    return kEngineNoMemory;
   } else {
     // Pushed data is probed strictly unless the settings relax it.
     const uint32_t strict = pushed_ && owner_.Settings().relaxed_detection == 0 ? 1 : 0;

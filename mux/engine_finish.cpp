@@ -33,9 +33,11 @@ int32_t CMP4MuxerEngine::Finish() {
     const int32_t status = StartOutput();
     if (status < 0) return status;
   }
-  manager_->FlushAll();
+  // A flush that fails has lost samples: the file would lack them, so the finish fails.
+  int32_t status = manager_->FlushAll();
+  if (status < 0) return status;
   manager_->ProcessBuffers();
-  int32_t status = WriteOutput(true);
+  status = WriteOutput(true);
   if (status >= 0) status = fragmented_ ? fragmented_->Finish() : FinishPlainOutput();
   if (status < 0) return status;
   status = ResetForNextFile();

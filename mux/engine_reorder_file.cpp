@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <new>
 
+#include "mux/engine_status.h"
+
 namespace mp4mux {
 namespace {
 
@@ -57,13 +59,20 @@ std::unique_ptr<char[]> Utf16ToUtf8(const uint16_t* text) {
   return out;
 }
 
-CReorderFile* CReorderFile::Create(const uint16_t* directory) {
+CReorderFile* CReorderFile::Create(const uint16_t* directory, int32_t* status) {
+  *status = kEngineNoMemory;
   std::unique_ptr<char[]> utf8 = Utf16ToUtf8(directory);
   if (directory && !utf8) return nullptr;
-  std::unique_ptr<TempFile> file(TempFile::Create(utf8.get()));
-  if (!file) return nullptr;
+  bool outOfMemory = false;
+  std::unique_ptr<TempFile> file(TempFile::Create(utf8.get(), &outOfMemory));
+  if (!file) {
+    if (!outOfMemory) *status = kReorderFileFailure;
+    return nullptr;
+  }
   CReorderFile* reorder = new (std::nothrow) CReorderFile(file.get());
-  if (reorder) file.release();
+  if (!reorder) return nullptr;
+  file.release();
+  *status = 0;
   return reorder;
 }
 

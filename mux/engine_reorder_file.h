@@ -17,8 +17,9 @@ constexpr int32_t kReorderFileFailure = -89;
 class CReorderFile {
  public:
   // Creates the file in `directory` (UTF-16, may be null: the temporary directory). Null when
-  // it cannot be created or memory runs out.
-  static CReorderFile* Create(const uint16_t* directory);
+  // it cannot be created (*status kReorderFileFailure) or memory runs out (*status -29);
+  // else *status is 0.
+  static CReorderFile* Create(const uint16_t* directory, int32_t* status);
 
   // Appends bytes at the end of what was written. 0 or kReorderFileFailure.
   int32_t Append(const uint8_t* data, uint64_t size);

@@ -83,7 +83,8 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   IDrmEncryptionProvider* GetEncryptionProvider() override { return provider; }
 
   void Accept(IVisitor& visitor) override { visitor.VisitBuffer(*this); }
-  // Flushes the parser and closes what is left as the last chunk or fragment.
+  // Flushes the parser and closes what is left as the last chunk or fragment. 0, or the
+  // parser's failure (-29 when memory ran out and samples were lost).
   virtual int32_t EndOfStream();
   virtual bool IsEmpty() const { return samples.empty(); }
 

@@ -218,7 +218,7 @@ void CMP4Buffer::UpdateReady() {
 
 int32_t CMP4Buffer::EndOfStream() {
   flushing = true;
-  if (parser) parser->EndOfStream();
+  int32_t status = parser ? parser->EndOfStream() : 0;
   flushing = false;
   const mp4_box_settings& settings = Settings();
   if (IsLeadBuffer()) {
@@ -228,12 +228,13 @@ int32_t CMP4Buffer::EndOfStream() {
       ready = true;
       CloseFragment();
     } else if ((settings.bISForSonyPSP || settings.bIsSonyPcm) && groupMode && !samples.empty()) {
-      ++chunksPending;
       manager->PushMark(currentGroup.duration, GetTrackId());
       ready = true;
       try {
         chunks.push_back(currentGroup);
+        ++chunksPending;
       } catch (...) {
+        if (status == 0) status = -29;  // the last chunk cannot be recorded
       }
       currentGroup = GroupRecord();
     }
@@ -243,7 +244,7 @@ int32_t CMP4Buffer::EndOfStream() {
     }
   }
   if (!ready) UpdateReady();
-  return 0;
+  return status < 0 ? status : 0;
 }
 
 bool CMP4Buffer::GetFragmentInfo(bool final, GroupRecord* out) {

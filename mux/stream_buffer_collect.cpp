@@ -102,10 +102,13 @@ int32_t CCollectBuffered::Regroup() {
 int32_t CCollectBuffered::EndOfStream() {
   int32_t status = CMP4Buffer::EndOfStream();
   if (collected.empty()) return status;
-  if (collectedGroup.duration <= kMaxFragment && IsLeadBuffer()) return HandOver(nullptr);
   auto keep = [&status](int32_t result) {
     if (result < 0 && status == 0) status = result;
   };
+  if (collectedGroup.duration <= kMaxFragment && IsLeadBuffer()) {
+    keep(HandOver(nullptr));
+    return status;
+  }
   bool cut = true;
   while (cut && !syncEntries.empty()) {
     cut = false;

@@ -19,12 +19,16 @@ const char* DefaultTempDirectory() {
   return "/tmp";
 }
 
-TempFile* TempFile::Create(const char* directory) {
+TempFile* TempFile::Create(const char* directory, bool* outOfMemory) {
+  *outOfMemory = false;
   const char* dir = NonEmpty(directory) ? directory : DefaultTempDirectory();
   size_t dir_length = std::strlen(dir);
   bool needs_slash = dir[dir_length - 1] != '/';
   std::unique_ptr<char[]> path(new (std::nothrow) char[dir_length + needs_slash + sizeof kNamePattern]);
-  if (!path) return nullptr;
+  if (!path) {
+    *outOfMemory = true;
+    return nullptr;
+  }
   std::memcpy(path.get(), dir, dir_length);
   if (needs_slash) path[dir_length] = '/';
   std::memcpy(path.get() + dir_length + needs_slash, kNamePattern, sizeof kNamePattern);
@@ -42,6 +46,7 @@ TempFile* TempFile::Create(const char* directory) {
   if (!temp) {
     std::fclose(file);
     unlink(path.get());
+    *outOfMemory = true;
   }
   return temp;
 }

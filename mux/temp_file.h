@@ -9,8 +9,8 @@ class TempFile {
  public:
   // Creates the file (mkstemp, mode 0600) in `directory`; without one (null or empty) in the
   // directory named by TEMP, else TMPDIR, else /tmp. Null when it cannot be created or
-  // memory runs out.
-  static TempFile* Create(const char* directory);
+  // memory runs out; *outOfMemory tells the two apart.
+  static TempFile* Create(const char* directory, bool* outOfMemory);
   ~TempFile();
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;

@@ -13,8 +13,10 @@ int32_t CMP4StreamParserBase::PushData(const uint8_t* data, uint32_t size, int64
 }
 
 int32_t CMP4StreamParserBase::EndOfStream() {
-  Parse(true);
-  return Reset();
+  const int32_t status = Parse(true);
+  // The reset runs either way: a failed last cut leaves nothing worth keeping.
+  const int32_t reset = Reset();
+  return status < 0 ? status : reset;
 }
 
 int32_t CMP4StreamParserBase::Reset() {

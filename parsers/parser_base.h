@@ -27,7 +27,8 @@ class CMP4StreamParserBase : public IVisitor::IVisitDispatch {
   // size, -29 when the input cannot take the bytes (then nothing is parsed).
   virtual int32_t PushData(const uint8_t* data, uint32_t size, int64_t start, int64_t stop,
                            uint32_t extra);
-  // Cuts the rest as the last units, then resets.
+  // Cuts the rest as the last units, then resets. The status of the last cut when it
+  // failed (-29 when memory ran out: the units it could not hand on are lost), else Reset's.
   virtual int32_t EndOfStream();
   virtual int32_t Reset();
   // Size in pictures of the oldest complete group not yet taken; 0 when none or not tracked.

@@ -35,11 +35,19 @@ class NalWalker {
 }  // namespace
 
 bool H264StreamDescriptor::Detect(const uint8_t* data, uint32_t size, bool requireSlice) {
+  allocationFailed_ = false;
   try {
     return DetectParameterSets(data, size, requireSlice);
   } catch (const std::bad_alloc&) {
+    allocationFailed_ = true;
     return false;
   }
+}
+
+bool H264StreamDescriptor::CopyDescription(const uint8_t* start, const uint8_t* end) {
+  if (SetData(start, static_cast<uint32_t>(end - start))) return true;
+  allocationFailed_ = true;
+  return false;
 }
 
 bool H264StreamDescriptor::DetectParameterSets(const uint8_t* data, uint32_t size, bool requireSlice) {
@@ -88,7 +96,7 @@ bool H264StreamDescriptor::DetectParameterSets(const uint8_t* data, uint32_t siz
     p = walker.Next();
     if (p == nullptr) {
       // The parameter sets end the data.
-      if (requireSlice || !SetData(start, static_cast<uint32_t>(data + size - start))) return false;
+      if (requireSlice || !CopyDescription(start, data + size)) return false;
       SetResult(1);
       return true;
     }
@@ -97,7 +105,7 @@ bool H264StreamDescriptor::DetectParameterSets(const uint8_t* data, uint32_t siz
     H264HdrPictParSet further;
     if (further.Parse(p, walker.Size())) ppsMap[static_cast<uint16_t>(further.pic_parameter_set_id)] = further;
   }
-  if (!SetData(start, static_cast<uint32_t>(p - start))) return false;
+  if (!CopyDescription(start, p)) return false;
   if (sei.Parse(p, walker.Size(), &sps)) p = walker.Next();
 
   // The first slice that parses with the parameter sets.

@@ -15,7 +15,10 @@ namespace SPL_H264 {
 class H264StreamDescriptor : public SPL::BaseStreamDetector {
  public:
   // requireSlice: a slice header that parses with the parameter sets must follow them.
+  // False, with AllocationFailed(), when memory runs out.
   bool Detect(const uint8_t* data, uint32_t size, bool requireSlice);
+
+  bool AllocationFailed() const { return allocationFailed_; }
 
   // Filled by Detect.
   SeqParSetMap spsMap;
@@ -27,6 +30,11 @@ class H264StreamDescriptor : public SPL::BaseStreamDetector {
 
  private:
   bool DetectParameterSets(const uint8_t* data, uint32_t size, bool requireSlice);
+  // Keeps the bytes from start to end as the stream's description; false when they cannot
+  // be allocated.
+  bool CopyDescription(const uint8_t* start, const uint8_t* end);
+
+  bool allocationFailed_ = false;
 };
 
 }  // namespace SPL_H264

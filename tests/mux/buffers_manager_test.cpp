@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <thread>
 #include <tuple>
 
@@ -229,6 +230,59 @@ TEST(BuffersManager, OutputStartWithoutBuffersAndTimeControlMode) {
   EXPECT_EQ(f.manager->SetEnded(1), -25);
 }
 
+// Each allocation of the registration failing in turn is memory running out (-29), never an
+// unsupported stream, and leaves no buffer behind.
+TEST(BuffersManager, RegistrationWithoutMemoryIsNoMemory) {
+  for (const uint32_t profile : {0u, 9u}) {
+    for (uint64_t k = 1;; ++k) {
+      SCOPED_TRACE("profile " + std::to_string(profile) + " allocation " + std::to_string(k));
+      Fixture f;
+      f.engine.settings.fragmented = profile != 0;
+      f.engine.settings.compatibilityProfile = profile;
+      int32_t status = 0;
+      {
+        testsupport::ScopedAllocationFailure fail(k);
+        status = f.manager->RegisterStream(Record(1, "vide", "h264"), 400000);
+      }
+      if (status == 0) {
+        EXPECT_NE(f.manager->GetBuffer(1), nullptr);
+        break;
+      }
+      EXPECT_EQ(status, -29);
+      EXPECT_EQ(f.manager->GetBuffer(1), nullptr);
+    }
+  }
+}
+
+// Holds its bytes until the end, where the last cut runs out of memory.
+class FailingFinalParser : public CMP4StreamParserBase {
+ public:
+  using CMP4StreamParserBase::CMP4StreamParserBase;
+  int32_t Parse(bool final) override {
+    if (final) ++finalCuts;
+    return final ? -29 : 0;
+  }
+  int finalCuts = 0;
+};
+
+// A buffer whose parser fails at the end reports it, and so does the flush of all buffers,
+// which still flushes every other buffer.
+TEST(BuffersManager, FlushPassesUpAParsersFailure) {
+  Fixture f;
+  CMP4Buffer* first = f.Add(Record(1, "vide", "h264"), 400000);
+  CMP4Buffer* second = f.Add(Record(2, "soun", "aac "), 213333);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  auto* failing = new FailingFinalParser(first);
+  auto* other = new FailingFinalParser(second);
+  first->AttachParser(failing);
+  second->AttachParser(other);
+  EXPECT_EQ(first->EndOfStream(), -29);
+  EXPECT_EQ(f.manager->FlushAll(), -29);
+  EXPECT_EQ(failing->finalCuts, 2);
+  EXPECT_EQ(other->finalCuts, 1);
+}
+
 TEST(BuffersManager, ReadySetAlternatesAndPushReportsReady) {
   Fixture f;
   f.engine.framesPerChunk = 1;
@@ -269,7 +323,7 @@ TEST(BuffersManager, H264StreamReachesTheReadySet) {
     ASSERT_GE(status, 0);
     readyPushes += status == 10 ? 1 : 0;
   }
-  f.manager->FlushAll();
+  EXPECT_EQ(f.manager->FlushAll(), 0);
   EXPECT_GT(readyPushes, 0);
   uint32_t count = 0, bytes = 0;
   video->GetQueuedInfo(&count, &bytes);
@@ -305,7 +359,7 @@ std::vector<SampleView> RunManager(const std::vector<uint8_t>& stream, uint32_t 
     const uint32_t n = static_cast<uint32_t>(std::min<size_t>(4096, stream.size() - at));
     EXPECT_GE(f.manager->Push(1, stream.data() + at, n, kMissingTime, kMissingTime), 0);
   }
-  f.manager->FlushAll();
+  EXPECT_EQ(f.manager->FlushAll(), 0);
   return Drain(video);
 }
 
@@ -333,7 +387,7 @@ TEST(BuffersManager, AllocationFailureSweepLosesNoSample) {
     }
     const bool hit = testsupport::AllocationFailureHit();
     testsupport::DisarmAllocationFailure();
-    f.manager->FlushAll();
+    EXPECT_EQ(f.manager->FlushAll(), 0);
     ASSERT_TRUE(Drain(video) == expected);
     if (!hit) break;
   }

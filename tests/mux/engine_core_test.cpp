@@ -416,8 +416,9 @@ TEST(EngineFinish, ResetGivesAFreshEngine) {
   }
 }
 
-// Every allocation of a whole run fails once in turn: no exception leaves the engine, and the
-// run ends with success or a failure status, without leaks (checked under LeakSanitizer).
+// Every allocation of a whole run fails once in turn: no exception leaves the engine, the run
+// fails with -29 or succeeds with the very file of the unfailed run (a failure that loses data
+// is never reported as success), and nothing leaks (checked under LeakSanitizer).
 TEST(EngineFinish, AllocationFailuresGiveNoMemory) {
   const std::string stream = Fixture("h264_nobframes.264").substr(0, 20000);
   for (const int32_t atom_ordering : {0, 1}) {
@@ -432,11 +433,13 @@ TEST(EngineFinish, AllocationFailuresGiveNoMemory) {
       return status;
     };
     uint64_t allocations = 0;
+    std::string expected;
     {
       Rig rig;
       testsupport::FailNthAllocation(UINT64_MAX);
       ASSERT_EQ(run(rig), 0);
       allocations = testsupport::DisarmAllocationFailure();
+      expected = WithoutTimes(rig.owner.file);
     }
     ASSERT_GT(allocations, 100u);
     for (uint64_t k = 1; k <= allocations; ++k) {
@@ -452,13 +455,10 @@ TEST(EngineFinish, AllocationFailuresGiveNoMemory) {
         }
       }
       EXPECT_FALSE(thrown) << "k " << k;
-      // Detection that cannot allocate sees no stream yet and waits for more data (11); the
-      // buffers manager reports a buffer it cannot create as an unsupported stream (-25); a
-      // temporary file that cannot be set up is one that cannot be opened (-89).
-      const bool reorder_file = atom_ordering == 1 && status == mp4mux::kReorderFileFailure;
-      EXPECT_TRUE(status == 0 || status == -29 || status == -25 || status == mp4mux::kStreamNotSettled ||
-                  reorder_file)
-          << "k " << k << " status " << status;
+      EXPECT_TRUE(status == 0 || status == -29) << "k " << k << " status " << status;
+      if (status == 0) {
+        EXPECT_TRUE(WithoutTimes(rig.owner.file) == expected) << "k " << k;
+      }
     }
   }
 }

@@ -146,8 +146,10 @@ std::vector<uint16_t> Utf16(const std::string& ascii) {
 TEST(EngineReorderFile, AppendReadTruncateRemove) {
   ScratchDir dir;
   auto wide = Utf16(dir.path());
-  std::unique_ptr<mp4mux::CReorderFile> file(mp4mux::CReorderFile::Create(wide.data()));
+  int32_t status = -1;
+  std::unique_ptr<mp4mux::CReorderFile> file(mp4mux::CReorderFile::Create(wide.data(), &status));
   ASSERT_TRUE(file);
+  EXPECT_EQ(status, 0);
   ASSERT_EQ(dir.Entries().size(), 1u);
   const std::string first = "hello ", second = "world";
   ASSERT_EQ(file->Append(reinterpret_cast<const uint8_t*>(first.data()), first.size()), 0);
@@ -170,13 +172,15 @@ TEST(EngineReorderFile, AppendReadTruncateRemove) {
 }
 
 TEST(EngineReorderFile, DirectoryChoices) {
-  EXPECT_EQ(mp4mux::CReorderFile::Create(Utf16("/nonexistent-dir-for-engine-tests").data()), nullptr);
+  int32_t status = 0;
+  EXPECT_EQ(mp4mux::CReorderFile::Create(Utf16("/nonexistent-dir-for-engine-tests").data(), &status), nullptr);
+  EXPECT_EQ(status, mp4mux::kReorderFileFailure);
   ScratchDir dir;
   const char* old = getenv("TEMP");
   std::string saved = old ? old : "";
   setenv("TEMP", dir.path().c_str(), 1);
   {
-    std::unique_ptr<mp4mux::CReorderFile> file(mp4mux::CReorderFile::Create(nullptr));
+    std::unique_ptr<mp4mux::CReorderFile> file(mp4mux::CReorderFile::Create(nullptr, &status));
     ASSERT_TRUE(file);
     EXPECT_EQ(dir.Entries().size(), 1u) << "no directory given: TEMP";
   }
@@ -184,6 +188,27 @@ TEST(EngineReorderFile, DirectoryChoices) {
     setenv("TEMP", saved.c_str(), 1);
   } else {
     unsetenv("TEMP");
+  }
+  EXPECT_TRUE(dir.Entries().empty());
+}
+
+// Each allocation of the creation failing in turn is memory running out, never a file failure.
+TEST(EngineReorderFile, AllocationFailureIsNoMemory) {
+  ScratchDir dir;
+  auto wide = Utf16(dir.path());
+  for (uint64_t k = 1;; ++k) {
+    int32_t status = 1;
+    std::unique_ptr<mp4mux::CReorderFile> file;
+    {
+      testsupport::ScopedAllocationFailure fail(k);
+      file.reset(mp4mux::CReorderFile::Create(wide.data(), &status));
+    }
+    if (file) {
+      EXPECT_EQ(status, 0);
+      EXPECT_GT(k, 1u);
+      break;
+    }
+    EXPECT_EQ(status, -29) << "allocation " << k;
   }
   EXPECT_TRUE(dir.Entries().empty());
 }

@@ -71,7 +71,9 @@ TEST(TempFileTest, DirectoryChoice) {
     SCOPED_TRACE(c.what);
     ScopedEnv temp_env("TEMP", c.temp_env);
     ScopedEnv tmpdir_env("TMPDIR", c.tmpdir_env);
-    std::unique_ptr<TempFile> file(TempFile::Create(c.directory));
+    bool outOfMemory = true;
+    std::unique_ptr<TempFile> file(TempFile::Create(c.directory, &outOfMemory));
+    EXPECT_FALSE(outOfMemory);
     ASSERT_NE(nullptr, file);
     EXPECT_EQ(c.expect, DirectoryOf(file->path()));
   }
@@ -79,8 +81,9 @@ TEST(TempFileTest, DirectoryChoice) {
 
 TEST(TempFileTest, UniqueReadableWritableAndRemoved) {
   streamtest::ScratchDir dir;
-  std::unique_ptr<TempFile> a(TempFile::Create(dir.path().c_str()));
-  std::unique_ptr<TempFile> b(TempFile::Create(dir.path().c_str()));
+  bool outOfMemory = false;
+  std::unique_ptr<TempFile> a(TempFile::Create(dir.path().c_str(), &outOfMemory));
+  std::unique_ptr<TempFile> b(TempFile::Create(dir.path().c_str(), &outOfMemory));
   ASSERT_NE(nullptr, a);
   ASSERT_NE(nullptr, b);
   EXPECT_STRNE(a->path(), b->path());
@@ -100,14 +103,18 @@ TEST(TempFileTest, UniqueReadableWritableAndRemoved) {
 TEST(TempFileTest, FailsCleanly) {
   streamtest::ScratchDir dir;
   std::string missing = dir.File("missing");
-  EXPECT_EQ(nullptr, TempFile::Create(missing.c_str()));
+  bool outOfMemory = true;
+  EXPECT_EQ(nullptr, TempFile::Create(missing.c_str(), &outOfMemory));
+  EXPECT_FALSE(outOfMemory) << "a directory that is missing is a file failure";
   std::string path = dir.path();
   for (uint64_t k = 1; k <= 2; ++k) {
     testsupport::ScopedAllocationFailure fail(k);
-    EXPECT_EQ(nullptr, TempFile::Create(path.c_str())) << "allocation " << k;
+    outOfMemory = false;
+    EXPECT_EQ(nullptr, TempFile::Create(path.c_str(), &outOfMemory)) << "allocation " << k;
+    EXPECT_TRUE(outOfMemory) << "allocation " << k;
   }
   // Nothing is left behind by the failed attempts.
-  std::unique_ptr<TempFile> file(TempFile::Create(path.c_str()));
+  std::unique_ptr<TempFile> file(TempFile::Create(path.c_str(), &outOfMemory));
   ASSERT_NE(nullptr, file);
   EXPECT_EQ(1u, [&] {
     size_t count = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "h264_builders.h"
+#include "support/alloc_fail.h"
 
 namespace {
 
@@ -154,6 +155,34 @@ TEST(H264DetectorTest, OtherStreamsAreRejected) {
   Bytes noise(1 << 20);
   for (auto& b : noise) b = static_cast<uint8_t>(rng());
   EXPECT_FALSE(DetectCopy(noise, noise.size(), true));
+}
+
+}  // namespace
+
+namespace {
+
+// Each allocation of a detection failing in turn is reported as memory running out, never as
+// a stream that is not H.264; the detection that can allocate finds the stream.
+TEST(H264DetectorTest, AllocationFailureIsReported) {
+  const Bytes stream = ReadFixture("h264_nobframes.264");
+  ASSERT_FALSE(stream.empty());
+  for (uint64_t k = 1;; ++k) {
+    SPL_H264::H264StreamDescriptor d;
+    bool found = false;
+    {
+      testsupport::ScopedAllocationFailure fail(k);
+      found = d.Detect(stream.data(), static_cast<uint32_t>(stream.size()), true);
+    }
+    if (found) {
+      EXPECT_FALSE(d.AllocationFailed());
+      EXPECT_GT(k, 1u);
+      break;
+    }
+    EXPECT_TRUE(d.AllocationFailed()) << "allocation " << k;
+  }
+  SPL_H264::H264StreamDescriptor other;
+  EXPECT_FALSE(other.Detect(stream.data(), 16, true));
+  EXPECT_FALSE(other.AllocationFailed()) << "too little data is no allocation failure";
 }
 
 }  // namespace
