@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "boxes/audio_specific_config.h"
+#include "boxes/audio_config_reader.h"
 #include "boxes/safe_vector.h"
 
 namespace mp4box {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "spl/aac/audio_specific_config.h"
+#include "spl/aac/audio_config.h"
 #include "spl/bitstream_reader.h"
 #include "spl/header_base.h"
 

@@ -2,7 +2,7 @@
 // ISO/IEC 14496-3 §1.6.2.1.
 #include <gtest/gtest.h>
 
-#include "boxes/audio_specific_config.h"
+#include "boxes/audio_config_reader.h"
 #include "boxes/es_descriptor_atom.h"
 #include "entries_support.h"
 #include "support/alloc_fail.h"

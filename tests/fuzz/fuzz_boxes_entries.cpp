@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "boxes/audio_specific_config.h"
+#include "boxes/audio_config_reader.h"
 #include "boxes/avc_config_atom.h"
 #include "boxes/es_descriptor_atom.h"
 #include "boxes/sample_description_atom.h"

@@ -11,7 +11,7 @@
 #include "spl/aac/aac_scanners.h"
 #include "spl/aac/adts_detector.h"
 #include "spl/aac/adts_header.h"
-#include "spl/aac/audio_specific_config.h"
+#include "spl/aac/audio_config.h"
 #include "spl/aac/loas_detector.h"
 #include "spl/aac/loas_header.h"
 

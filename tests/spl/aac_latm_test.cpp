@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "aac_builders.h"
-#include "spl/aac/audio_specific_config.h"
+#include "spl/aac/audio_config.h"
 #include "spl/aac/loas_header.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "spl/aac/audio_specific_config.h"
+#include "spl/aac/audio_config.h"
 
 #include "spl/aac/sampling_rates.h"
 

@@ -1,4 +1,4 @@
-#include "boxes/audio_specific_config.h"
+#include "boxes/audio_config_reader.h"
 
 #include "boxes/box_status.h"
 #include "spl/bitstream_reader.h"
