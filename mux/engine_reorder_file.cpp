@@ -82,6 +82,7 @@ int32_t CReorderFile::Append(const uint8_t* data, uint64_t size) {
     if (fseeko(f, 0, SEEK_END) != 0) return kReorderFileFailure;
     reading_ = false;
   }
+  written_ += size;  // counted first: a failed write may still have left bytes behind
   if (size != 0 && std::fwrite(data, 1, size, f) != size) return kReorderFileFailure;
   return 0;
 }
@@ -100,11 +101,15 @@ int32_t CReorderFile::Read(uint8_t* destination, uint32_t max, uint32_t* got) {
 }
 
 int32_t CReorderFile::Truncate() {
+  // Truncating a file makes some file systems (ext4) flush it to disk when it is closed, so
+  // a file that holds nothing yet is left alone.
+  if (written_ == 0) return 0;
   FILE* f = file_->file();
   if (std::fflush(f) != 0 || ftruncate(fileno(f), 0) != 0 || fseeko(f, 0, SEEK_SET) != 0) {
     return kReorderFileFailure;
   }
   reading_ = false;
+  written_ = 0;
   return 0;
 }
 

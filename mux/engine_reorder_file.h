@@ -34,6 +34,7 @@ class CReorderFile {
 
   std::unique_ptr<TempFile> file_;
   bool reading_ = false;
+  uint64_t written_ = 0;  // bytes appended since creation or the last truncation
 };
 
 // UTF-8 form of a zero-terminated UTF-16 text; null for null or when memory runs out.

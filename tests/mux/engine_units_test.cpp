@@ -167,6 +167,13 @@ TEST(EngineReorderFile, AppendReadTruncateRemove) {
   ASSERT_EQ(file->Append(reinterpret_cast<const uint8_t*>("ab"), 2), 0);
   ASSERT_EQ(file->Read(out, 8, &got), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out), got), "ab");
+  // Written but not read back yet, then emptied twice in a row.
+  ASSERT_EQ(file->Append(reinterpret_cast<const uint8_t*>("cd"), 2), 0);
+  ASSERT_EQ(file->Truncate(), 0);
+  ASSERT_EQ(file->Truncate(), 0);
+  ASSERT_EQ(file->Append(reinterpret_cast<const uint8_t*>("e"), 1), 0);
+  ASSERT_EQ(file->Read(out, 8, &got), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), got), "e");
   file.reset();
   EXPECT_TRUE(dir.Entries().empty());
 }
