@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <vector>
@@ -33,6 +34,7 @@ struct TrackWriteState {
   uint64_t decode_clock = 0;   // decode time of the next sample, 100 ns
   int64_t last_duration = 0;   // duration of the latest sample, for samples without times
   std::vector<mp4box::MP4CompositionSample> composition_runs;  // one per video sample
+  std::deque<uint64_t> sent_offsets;  // file offsets of queued samples whose bytes went out ahead
 };
 
 class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, private IFragmentedWriterHost {
@@ -132,6 +134,8 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   int32_t PlaceSample(CMP4Buffer& buffer, TrackWriteState& track, uint64_t offset, int64_t start,
                       int64_t stop, bool sync, uint32_t picture_type, uint32_t size, bool new_chunk);
   int32_t EmitSample(std::unique_ptr<uint8_t[]> data, uint32_t size);
+  bool SendsBytesAhead() const;
+  int32_t SendQueuedBytes();
   int32_t WriteLastChunks();
   uint64_t NextMediaOffset() const;
 

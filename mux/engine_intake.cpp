@@ -67,6 +67,7 @@ int32_t CMP4MuxerEngine::AddSample(uint32_t* stream_id, const mp4_data_record* d
     if (output_started_) {
       manager_->ProcessBuffers();
       if (IsReadyToWrite()) status = WriteOutput(false);
+      if (status >= 0) status = SendQueuedBytes();
       if (status < 0) return status;
     }
     if (host_paces_) UpdateHoldOnPush(*stream_id);

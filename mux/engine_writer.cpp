@@ -147,18 +147,47 @@ int32_t CMP4MuxerEngine::WriteChunk(CMP4Buffer& buffer, uint32_t count, bool new
     const int32_t next = buffer.PeekWritableSample(&sample);
     if (next < 0) return next;
     if (next == 0) continue;  // no bytes: dropped
-    const uint64_t offset = NextMediaOffset();
+    uint64_t offset = 0;
+    if (sample.sent) {
+      if (track.sent_offsets.empty()) return kEngineInvalid;
+      offset = track.sent_offsets.front();
+      track.sent_offsets.pop_front();
+    } else {
+      offset = NextMediaOffset();
+    }
     int32_t status = PlaceSample(buffer, track, offset, sample.start, sample.stop, sample.sync, sample.pictureType,
                                  sample.size, first && new_chunk);
     if (status < 0) return status;
     if (first && offset > largest_chunk_offset_) largest_chunk_offset_ = offset;
     first = false;
     buffer.ReleaseSample(false);
+    if (sample.sent) continue;
     status = EmitSample(std::unique_ptr<uint8_t[]>(sample.data), sample.size);
     if (status < 0) return status;
   }
   buffer.FinishChunk();
   UpdateHold(buffer);
+  return 0;
+}
+
+// The samples of a lone track follow each other in the file whatever its chunks are, so their
+// bytes need not wait in memory for a chunk to fill: they go out as soon as they are queued,
+// and the sample tables take them, at the offsets they went to, when their chunk is written.
+bool CMP4MuxerEngine::SendsBytesAhead() const {
+  return output_started_ && !fragmented_ && announced_ == 1 && manager_->GetBufferCount() == 1 && AllStreamsSetUp();
+}
+
+int32_t CMP4MuxerEngine::SendQueuedBytes() {
+  if (!SendsBytesAhead()) return 0;
+  CMP4Buffer& buffer = *manager_->GetBufferAt(0);
+  TrackWriteState& track = tracks_[buffer.GetTrackId()];
+  uint32_t size = 0;
+  while (uint8_t* data = buffer.HandOverNextData(&size)) {
+    std::unique_ptr<uint8_t[]> block(data);
+    track.sent_offsets.push_back(NextMediaOffset());
+    const int32_t status = EmitSample(std::move(block), size);
+    if (status < 0) return status;
+  }
   return 0;
 }
 

@@ -155,12 +155,27 @@ int32_t CMP4Buffer::PeekWritableSample(QueuedSample* out) {
   uint8_t sync = 0;
   TakeSample(&out->data, &out->size, &out->start, &out->stop, &sync, &out->pictureType);
   out->sync = sync != 0;
+  out->sent = !samples.empty() && samples.front()->DataHandedOver();
+  if (out->sent) {
+    out->size = samples.front()->GetSize();
+    return 1;
+  }
   if (out->size != 0 && !out->data) return -29;
   if (out->size == 0) {
     ReleaseSample(true);
     return 0;
   }
   return 1;
+}
+
+uint8_t* CMP4Buffer::HandOverNextData(uint32_t* size) {
+  while (handedOverCount < samples.size()) {
+    CMP4BufferedSample& sample = *samples[handedOverCount++];
+    if (sample.GetSize() == 0) continue;  // nothing to send: dropped when written
+    *size = sample.GetSize();
+    return sample.HandOverData();
+  }
+  return nullptr;
 }
 
 void CMP4Buffer::PopFragment() {
@@ -171,6 +186,7 @@ void CMP4Buffer::PopFragment() {
 void CMP4Buffer::Reset() {
   for (CMP4BufferedSample* sample : samples) delete sample;
   samples.clear();
+  handedOverCount = 0;
   totalDuration = accumulatedDuration = carry = 0;
   samplesAdded = 0;
   bytesReceived = bytesGathered = bytesTaken = 0;
@@ -182,6 +198,7 @@ void CMP4Buffer::Reset() {
 void CMP4Buffer::DropAll() {
   for (CMP4BufferedSample* sample : samples) delete sample;
   samples.clear();
+  handedOverCount = 0;
   accumulatedDuration = 0;
   samplesSinceChunk = 0;
   ready = false;

@@ -43,8 +43,9 @@ struct GroupRecord {
 // The oldest queued sample as a writer sees it; `data` stays the buffer's until
 // ReleaseSample(false) hands it over.
 struct QueuedSample {
-  uint8_t* data = nullptr;
+  uint8_t* data = nullptr;  // null when the bytes were handed over before (`sent`)
   uint32_t size = 0;
+  bool sent = false;
   int64_t start = 0;
   int64_t stop = 0;
   bool sync = false;
@@ -101,6 +102,10 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   // For the writers: 1 with the oldest sample in `out`; 0 when the queue is empty or the
   // sample had no bytes (it is dropped); -29 when its bytes are missing.
   int32_t PeekWritableSample(QueuedSample* out);
+  // Hands over the bytes of the oldest queued sample that still has them, in queue order,
+  // leaving the sample queued with its size and times; null when none is left. The caller
+  // owns the block (delete[]).
+  uint8_t* HandOverNextData(uint32_t* size);
   // Removes the oldest sample; without releaseData its bytes are left to the caller.
   void ReleaseSample(bool releaseData);
   void FinishChunk();
@@ -194,6 +199,7 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   uint32_t syncSamplesRequired = 0;
   uint32_t chunksPending = 0;
   uint32_t samplesSinceChunk = 0;
+  size_t handedOverCount = 0;  // queued samples from the front whose bytes were handed over
   uint32_t maxBitrate = 0;
   std::unique_ptr<CMP4StreamParserBase> parser;
   bool flushing = false;

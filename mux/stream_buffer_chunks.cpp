@@ -171,6 +171,7 @@ void CMP4Buffer::ReleaseSample(bool releaseData) {
   if (!releaseData) oldest->DetachData();
   delete oldest;
   samples.pop_front();
+  if (handedOverCount > 0) --handedOverCount;
   if (samplesSinceChunk > 0) --samplesSinceChunk;
   const mp4_box_settings& settings = Settings();
   if (samples.empty() || (chunkMode == kChunkBySampleCount && samplesSinceChunk < samplesPerChunk) ||

@@ -29,12 +29,22 @@ int32_t CMP4BufferedSample::AttachData(uint8_t* block, uint32_t byteCount) {
   delete[] data;
   data = block;
   size = block ? byteCount : 0;
+  handedOver = false;
   return 0;
+}
+
+uint8_t* CMP4BufferedSample::HandOverData() {
+  if (!data) return nullptr;
+  uint8_t* block = data;
+  data = nullptr;
+  handedOver = true;
+  return block;
 }
 
 uint8_t* CMP4BufferedSample::DetachData() {
   uint8_t* block = data;
   data = nullptr;
   size = 0;
+  handedOver = false;
   return block;
 }

@@ -25,6 +25,10 @@ class CMP4BufferedSample {
   int32_t AttachData(uint8_t* block, uint32_t size);
   // Hands the block to the caller (who must delete[] it); the sample is left without data.
   uint8_t* DetachData();
+  // Hands the block to the caller (who must delete[] it) while the sample keeps its size: its
+  // bytes went out ahead of the rest of its record. Null without data.
+  uint8_t* HandOverData();
+  bool DataHandedOver() const { return handedOver; }
   uint32_t GetSize() const { return size; }
 
   uint32_t pictureType = 0;  // 0 none, 1 I, 2 P, 3 B
@@ -36,6 +40,7 @@ class CMP4BufferedSample {
  private:
   uint8_t* data = nullptr;
   uint32_t size = 0;
+  bool handedOver = false;
 };
 
 // A sample with the parser's own clock: the owner falls back on these when marks give no

@@ -258,6 +258,35 @@ TEST(EngineWriter, ChunkOfEmptySamplesQueuesNothing) {
   EXPECT_GT(rig.owner.records, records);
 }
 
+// A lone track's samples follow each other in the file whatever its chunks are: their bytes
+// leave as they are queued instead of waiting in memory for a chunk to fill, and the file is
+// the one the usual chunking gives.
+TEST(EngineWriter, ALoneTracksBytesDoNotWaitForItsChunk) {
+  const std::string stream = Fixture("h264_bframes.264");
+  std::string files[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    for (bool moov_first : {false, true}) {
+      Rig rig;
+      rig.owner.settings.atom_ordering = moov_first ? 1 : 0;
+      rig.owner.settings.frames_per_chunk = pass == 0 ? 0 : 1000;  // 1000: the whole stream in one chunk
+      ASSERT_EQ(rig.engine.Init(), 0);
+      rig.engine.SetAnnouncedStreams(1);
+      uint32_t id = 0;
+      for (size_t at = 0; at < stream.size(); at += 4000) {
+        ASSERT_EQ(Push(rig.engine, &id, stream.substr(at, 4000)), 0);
+      }
+      if (!moov_first) {
+        EXPECT_GT(rig.owner.file.size(), stream.size() * 9 / 10) << "written before the end of the stream";
+      }
+      ASSERT_EQ(rig.engine.EndOfStream(id), 0);
+      const std::string file = WithoutTimes(rig.owner.file);
+      if (!moov_first) files[pass] = file;
+      EXPECT_EQ(enginetest::SizeSampleCount(file, Find(file, "stsz")), 75u);
+    }
+  }
+  EXPECT_EQ(files[0], files[1]);
+}
+
 TEST(EngineFinish, EndOfStreamCountsEachStreamOnce) {
   Rig rig;
   ASSERT_EQ(rig.engine.Init(), 0);
