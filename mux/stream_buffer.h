@@ -99,8 +99,9 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   // Describes the oldest sample without removing it (all 0 with an empty queue).
   int32_t TakeSample(uint8_t** data, uint32_t* size, int64_t* start, int64_t* stop, uint8_t* sync,
                      uint32_t* pictureType);
-  // For the writers: 1 with the oldest sample in `out`; 0 when the queue is empty or the
-  // sample had no bytes (it is dropped); -29 when its bytes are missing.
+  // For the writers: 1 with the oldest sample in `out` (without `data` when its bytes were
+  // handed over ahead: `sent`); 0 when the queue is empty or the sample had no bytes (it is
+  // dropped); -29 when its bytes are missing.
   int32_t PeekWritableSample(QueuedSample* out);
   // Hands over the bytes of the oldest queued sample that still has them, in queue order,
   // leaving the sample queued with its size and times; null when none is left. The caller
