@@ -1,6 +1,15 @@
 // Throughput of the H.264 parser by push size, against a plain memchr start-code scan over
-// the same bytes. Streams: synthetic 1080p-sized pictures of about 0.5 MB, and the B-pyramid
-// fixture repeated.
+// the same bytes in the same run. Streams: synthetic 1080p-sized pictures of about 0.5 MB,
+// and the B-pyramid fixture repeated, 256 MiB each.
+//
+// Each stream's baseline runs first; every parser case reports its rate as a percentage of
+// that baseline ("pct_of_baseline"), from the fastest of its iterations as the baseline's is,
+// so that a busy machine disturbs the ratios less. The 1-byte case of the second stream also
+// reports the large-picture rate over the small-picture one ("large_over_small_1B").
+//
+//   build/bench_h264_parser [fixture.264] [Google Benchmark options]
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -8,12 +17,26 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "parsers/h264_parser.h"
 #include "tests/parsers/fakes.h"
 
 namespace {
+
+constexpr size_t kStreamBytes = size_t{256} << 20;
+constexpr size_t kOneBytePushLimit = size_t{32} << 20;  // 1-byte pushes run over the first 32 MiB
+constexpr int kIterations = 3;
+// The scan is fast, and its best rate is the yardstick of every case: it gets more tries.
+constexpr int kBaselineIterations = 10;
+
+struct Stream {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  double baselineMiBps = 0;  // set by the stream's baseline case, which runs first
+  double oneByteMiBps = 0;
+};
 
 std::vector<uint8_t> ReadFile(const char* path) {
   std::ifstream in(path, std::ios::binary);
@@ -31,6 +54,7 @@ std::vector<uint8_t> LargePictures(const std::vector<uint8_t>& fixture, size_t p
     }
   }
   std::vector<uint8_t> out(fixture.begin(), fixture.begin() + idr);
+  out.reserve(total + pictureSize + 64);
   std::mt19937 random(1);
   std::vector<uint8_t> filler(pictureSize);
   for (uint8_t& b : filler) b = static_cast<uint8_t>(random() | 0x10);
@@ -43,29 +67,29 @@ std::vector<uint8_t> LargePictures(const std::vector<uint8_t>& fixture, size_t p
 
 std::vector<uint8_t> Repeated(const std::vector<uint8_t>& fixture, size_t total) {
   std::vector<uint8_t> out;
+  out.reserve(total + fixture.size());
   while (out.size() < total) out.insert(out.end(), fixture.begin(), fixture.end());
   return out;
 }
 
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// The best of a few runs, so that a busy machine disturbs the ratios less.
-template <typename Run>
-double BestMiBps(size_t bytes, Run run) {
+// Runs `body` once per iteration and returns the rate of the fastest iteration.
+template <typename Body>
+double RunTimed(benchmark::State& state, size_t bytes, Body body) {
   double best = 0;
-  for (int i = 0; i < 3; ++i) {
+  for (auto _ : state) {
     const auto begin = std::chrono::steady_clock::now();
-    run();
-    best = std::max(best, bytes / 1048576.0 / Seconds(begin));
+    body();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    best = std::max(best, bytes / 1048576.0 / seconds);
   }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
   return best;
 }
 
-double BaselineMiBps(const std::vector<uint8_t>& bytes) {
+void MemchrBaseline(benchmark::State& state, Stream* stream) {
+  const std::vector<uint8_t>& bytes = stream->bytes;
   size_t found = 0;
-  const double rate = BestMiBps(bytes.size(), [&] {
+  stream->baselineMiBps = RunTimed(state, bytes.size(), [&] {
     found = 0;
     const uint8_t* p = bytes.data();
     const uint8_t* end = p + bytes.size();
@@ -76,14 +100,18 @@ double BaselineMiBps(const std::vector<uint8_t>& bytes) {
       if (one - bytes.data() >= 2 && one[-1] == 0 && one[-2] == 0) ++found;
       p = one + 1;
     }
+    benchmark::DoNotOptimize(found);
   });
-  std::printf("  (baseline found %zu start codes)\n", found);
-  return rate;
+  state.counters["start_codes"] = static_cast<double>(found);
+  state.counters["best_MiBps"] = stream->baselineMiBps;
 }
 
-double ParserMiBps(const std::vector<uint8_t>& bytes, size_t piece, size_t limit) {
+// The owner keeps up to 64 samples before dropping them, as a muxer holds an interleaving
+// window.
+void ParserPushes(benchmark::State& state, Stream* stream, size_t piece, size_t limit, const Stream* largePictures) {
+  const std::vector<uint8_t>& bytes = stream->bytes;
   const size_t total = std::min(limit, bytes.size());
-  return BestMiBps(total, [&] {
+  const double rate = RunTimed(state, total, [&] {
     parsers_test::FakeOwner owner;
     owner.settings.bKeepPS = 1;
     CMP4StreamParserH264 parser(&owner);
@@ -94,26 +122,39 @@ double ParserMiBps(const std::vector<uint8_t>& bytes, size_t piece, size_t limit
     }
     parser.EndOfStream();
   });
+  state.counters["best_MiBps"] = rate;
+  if (stream->baselineMiBps > 0) state.counters["pct_of_baseline"] = 100 * rate / stream->baselineMiBps;
+  if (piece != 1) return;
+  stream->oneByteMiBps = rate;
+  if (largePictures && largePictures->oneByteMiBps > 0) {
+    state.counters["large_over_small_1B"] = largePictures->oneByteMiBps / rate;
+  }
 }
 
-void Report(const char* name, const std::vector<uint8_t>& bytes) {
-  std::printf("%s: %.0f MiB\n", name, bytes.size() / 1048576.0);
-  const double baseline = BaselineMiBps(bytes);
-  std::printf("  memchr baseline      %9.1f MiB/s\n", baseline);
+void Register(Stream& stream, const Stream* largePictures) {
+  benchmark::RegisterBenchmark((stream.name + "/memchr_baseline").c_str(), MemchrBaseline, &stream)
+      ->Iterations(kBaselineIterations)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
   struct Case {
+    const char* name;
     size_t piece;
     size_t limit;
   };
-  for (const Case& c : {Case{1 << 20, SIZE_MAX}, Case{1 << 16, SIZE_MAX}, Case{4096, SIZE_MAX}, Case{188, SIZE_MAX},
-                        Case{1, size_t{32} << 20}}) {
-    const double rate = ParserMiBps(bytes, c.piece, c.limit);
-    std::printf("  pushes of %7zu B   %9.1f MiB/s  (%5.1f%% of baseline)\n", c.piece, rate, 100 * rate / baseline);
+  for (const Case& c : {Case{"1MiB", size_t{1} << 20, SIZE_MAX}, Case{"64KiB", size_t{1} << 16, SIZE_MAX},
+                        Case{"4KiB", 4096, SIZE_MAX}, Case{"188B", 188, SIZE_MAX}, Case{"1B", 1, kOneBytePushLimit}}) {
+    benchmark::RegisterBenchmark((stream.name + "/parser_push_" + c.name).c_str(), ParserPushes, &stream, c.piece,
+                                 c.limit, largePictures)
+        ->Iterations(kIterations)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
   // The B-pyramid fixture, by default as seen from the source tree.
   const char* fixture = argc > 1 ? argv[1] : "tests/fixtures/h264_bframes.264";
   const std::vector<uint8_t> pyramid = ReadFile(fixture);
@@ -121,8 +162,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot read %s\n", fixture);
     return 1;
   }
-  const size_t total = size_t{256} << 20;
-  Report("1080p-sized pictures of 0.5 MB", LargePictures(pyramid, 512 * 1024, total));
-  Report("B-pyramid fixture repeated", Repeated(pyramid, total));
+  Stream large{"large_0.5MB", LargePictures(pyramid, 512 * 1024, kStreamBytes)};
+  Stream small{"bpyramid", Repeated(pyramid, kStreamBytes)};
+  Register(large, nullptr);
+  Register(small, &large);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
   return 0;
 }

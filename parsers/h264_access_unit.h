@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 
+#include "parsers/h264_byte_source.h"
 #include "parsers/h264_nal_item.h"
 #include "parsers/h264_options.h"
 
@@ -26,11 +27,9 @@ struct H264PictureSummary {
 
 class H264AccessUnit {
  public:
-  // The first `count` items of `items`, whose bytes lie in window (stream position
-  // windowPosition onwards).
-  H264AccessUnit(const std::deque<H264NalItem>& items, size_t count, const uint8_t* window,
-                 uint64_t windowPosition)
-      : items(items), count(count), window(window), windowPosition(windowPosition) {}
+  // The first `count` items of `items`, with their bytes in `bytes`.
+  H264AccessUnit(const std::deque<H264NalItem>& items, size_t count, const H264ByteSource& bytes)
+      : items(items), count(count), bytes(bytes) {}
 
   H264PictureSummary Summarize() const;
   // Sample size of the NAL units the options keep; 0 when it would not fit 32 bits.
@@ -43,6 +42,5 @@ class H264AccessUnit {
  private:
   const std::deque<H264NalItem>& items;
   size_t count;
-  const uint8_t* window;
-  uint64_t windowPosition;
+  H264ByteSource bytes;
 };

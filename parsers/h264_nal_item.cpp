@@ -163,7 +163,7 @@ bool CH264NalClassifier::InSampleEntry(const uint8_t* payload, uint32_t n) {
 
 void CH264NalClassifier::ClassifySlice(const uint8_t* data, uint32_t size, H264NalItem& item) {
   const int32_t bytes = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
-  if (!slice.Parse(data, bytes, spsById, ppsById)) return;
+  if (!slice.Parse(data, bytes, spsById, ppsById, SPL_H264::SliceExtent::kPictureFields)) return;
   const auto pps = ppsById.find(static_cast<uint16_t>(slice.pic_parameter_set_id));
   if (pps == ppsById.end()) return;
   const auto sps = spsById.find(static_cast<uint16_t>(pps->second.seq_parameter_set_id));

@@ -33,19 +33,79 @@ int32_t CMP4StreamParserH264::Reset() {
 }
 
 void CMP4StreamParserH264::ConsumeTo(uint64_t position) {
-  input.ConsumeFront(static_cast<uint32_t>(position - readPosition));
+  const uint64_t n = position - readPosition;
+  if (!inPlace) {
+    input.ConsumeFront(static_cast<uint32_t>(n));
+  } else {
+    // In place the input may end before the position: the rest lies in the push only.
+    const uint32_t stored = static_cast<uint32_t>(std::min<uint64_t>(n, input.GetSize()));
+    if (stored > 0) input.ConsumeFront(stored);
+    if (n > stored) input.SkipUnstored(n - stored);
+  }
   readPosition = position;
+}
+
+H264ByteSource CMP4StreamParserH264::Bytes() const {
+  H264ByteSource bytes{input.GetReadPointer(), readPosition};
+  if (inPlace) {
+    bytes.push = inPlace;
+    bytes.pushPosition = inPlacePosition;
+    bytes.split = splitPosition;
+  }
+  return bytes;
+}
+
+uint64_t CMP4StreamParserH264::EndPosition() const {
+  return inPlace ? inPlacePosition + inPlaceSize : readPosition + input.GetSize();
+}
+
+int32_t CMP4StreamParserH264::PushData(const uint8_t* data, uint32_t size, int64_t start, int64_t stop,
+                                       uint32_t extra) {
+  // Small pushes gain nothing from being read in place (and empty ones only set a mark).
+  constexpr uint32_t kFirstStep = 1024;
+  if (size < kFirstStep || !data) return CMP4StreamParserVideo::PushData(data, size, start, stop, extra);
+  // Room for the whole push up front, so that whatever is left uncut can always be kept.
+  int32_t status = input.BeginPush(size, start, stop);
+  if (status < 0) return status;
+  const uint64_t pushPosition = readPosition + input.GetSize();
+  // The NAL unit begun by earlier pushes is completed in the input, in growing steps, until
+  // the bytes still to scan all lie in this push.
+  auto scanInPush = [&] { return (nalOpen ? openNal.position : readPosition) >= pushPosition; };
+  uint32_t taken = 0;
+  while (taken < size && !scanInPush()) {
+    const uint32_t step = std::min(size - taken, std::max(kFirstStep, taken / 2));
+    input.Append(data + taken, step);
+    taken += step;
+    status = Parse(false);
+    if (status < 0) {
+      input.Append(data + taken, size - taken);
+      return status;
+    }
+  }
+  if (taken == size) return 0;
+  inPlace = data;
+  inPlacePosition = pushPosition;
+  inPlaceSize = size;
+  splitPosition = nalOpen ? openNal.position : readPosition;
+  status = Parse(false);
+  inPlace = nullptr;
+  // What is not cut yet stays in the input, which already holds a copy up to its end.
+  const uint64_t stored = readPosition + input.GetSize();
+  input.Append(data + (stored - pushPosition), static_cast<uint32_t>(pushPosition + size - stored));
+  return status;
 }
 
 int32_t CMP4StreamParserH264::Parse(bool final) {
   int32_t status = EmitCut();
   if (status < 0) return status;
   for (;;) {
-    const uint8_t* window = input.GetReadPointer();
+    // Scanning never looks before `floor`, so in place it stays in the push.
     const uint64_t floor = nalOpen ? openNal.position + openNal.length : readPosition;
+    const uint64_t base = inPlace ? std::max(readPosition, splitPosition) : readPosition;
     uint64_t scan = scanFrom;
     H264StartCode code{};
-    const bool found = FindH264StartCode(window, readPosition, input.GetSize(), floor, &scan, &code);
+    const bool found = FindH264StartCode(Bytes().At(base), base, static_cast<uint32_t>(EndPosition() - base), floor,
+                                         &scan, &code);
     if (!found) {
       scanFrom = scan;
       break;
@@ -63,7 +123,7 @@ int32_t CMP4StreamParserH264::Parse(bool final) {
     status = EmitCut();
     if (status < 0) return status;
   }
-  const uint64_t end = readPosition + input.GetSize();
+  const uint64_t end = EndPosition();
   // Without a start code only a start code's first three bytes can matter.
   if (!nalOpen && end - readPosition > 3) ConsumeTo(end - 3);
   if (!final) return 0;
@@ -86,7 +146,7 @@ int32_t CMP4StreamParserH264::Parse(bool final) {
 
 int32_t CMP4StreamParserH264::TakeNal(uint64_t position, uint32_t size) {
   H264NalItem item;
-  const int32_t status = classifier.Classify(input.GetReadPointer() + (position - readPosition), size, item);
+  const int32_t status = classifier.Classify(Bytes().At(position), size, item);
   if (status < 0) return status;
   if (item.kind == H264NalKind::kDropped) return 0;
   item.position = position;

@@ -11,6 +11,7 @@
 #include <deque>
 
 #include "parsers/encrypted_parser.h"
+#include "parsers/h264_byte_source.h"
 #include "parsers/h264_nal_item.h"
 #include "parsers/h264_picture_timing.h"
 #include "parsers/h264_slice_state.h"
@@ -27,6 +28,10 @@ class CMP4StreamParserH264 : public CMP4StreamParserVideo, public CEncryptedPars
   // Drops the input, the walked units and the queued pictures; parameter sets and group
   // counts stay.
   int32_t Reset() override;
+  // Reads the push where it lies once the NAL unit begun by earlier pushes is complete: only
+  // that unit's rest and the bytes of the last, unfinished access unit are copied to the
+  // input.
+  int32_t PushData(const uint8_t* data, uint32_t size, int64_t start, int64_t stop, uint32_t extra) override;
   int32_t Parse(bool final) override;
   // 1 once a bi-predicted picture has been emitted.
   uint32_t GetStreamConstant() override { return hasBSlices; }
@@ -50,12 +55,23 @@ class CMP4StreamParserH264 : public CMP4StreamParserVideo, public CEncryptedPars
   int32_t EmitCut();
   int32_t EmitAccessUnit(size_t itemCount, uint32_t byteCount, int32_t pictureOrderCount);
   void ConsumeTo(uint64_t position);
+  // The bytes at hand from readPosition on, and their end: the input's, and while a push is
+  // cut in place, the push's from the split on.
+  H264ByteSource Bytes() const;
+  uint64_t EndPosition() const;
 
   CH264NalClassifier classifier;
   CMP4SliceState sliceState;
   CH264FrameSequence pictures;
   std::deque<H264NalItem> items;  // walked and not yet emitted, in stream order
   uint64_t readPosition = 0;      // stream position of the input's read pointer
+  // While a push is cut in place: its bytes, the stream position of its first byte, and
+  // the split, from which on its bytes are read where they lie. The input holds the bytes
+  // before the split (and maybe copies of some after it).
+  const uint8_t* inPlace = nullptr;
+  uint64_t inPlacePosition = 0;
+  uint32_t inPlaceSize = 0;
+  uint64_t splitPosition = 0;
   uint64_t scanFrom = 0;          // where the start-code search goes on
   bool nalOpen = false;           // openNal starts a NAL unit whose end is not known yet
   H264StartCode openNal{};

@@ -21,8 +21,7 @@ void AbandonEncryptedUnit(IDrmEncryptionApplier& applier) {
 }  // namespace
 
 int32_t CMP4StreamParserH264::EmitAccessUnit(size_t itemCount, uint32_t byteCount, int32_t orderCount) {
-  uint8_t* window = input.GetReadPointer();
-  const H264AccessUnit unit(items, itemCount, window, readPosition);
+  const H264AccessUnit unit(items, itemCount, Bytes());
   const H264PictureSummary picture = unit.Summarize();
   // Units without a picture (parameter sets at the very end, say) give no sample.
   if (!picture.hasSlice) return 0;
@@ -31,7 +30,8 @@ int32_t CMP4StreamParserH264::EmitAccessUnit(size_t itemCount, uint32_t byteCoun
 
   int64_t start = kMissingTime;
   int64_t stop = kMissingTime;
-  input.CollectMarks(window, window + byteCount, 0, [&](const TimeMark& mark) {
+  const int64_t first = static_cast<int64_t>(readPosition);
+  input.CollectMarksBetween(first, first + byteCount, [&](const TimeMark& mark) {
     if (IsKnownTime(mark.start)) start = mark.start;
     if (IsKnownTime(mark.stop)) stop = mark.stop;
   });

@@ -5,6 +5,14 @@
 
 #include "parsers/buffered_sample.h"
 
+namespace {
+
+CMP4BufferedSampleEx& Picture(const CFrameSequenceBase::Entry& entry) {
+  return *static_cast<CMP4BufferedSampleEx*>(entry.sample);
+}
+
+}  // namespace
+
 int64_t H264PictureDuration(int64_t frameDuration, float factor) {
   if (!(factor > 0.0f)) return frameDuration;
   const float scaled = static_cast<float>(frameDuration) * factor;
@@ -13,21 +21,24 @@ int64_t H264PictureDuration(int64_t frameDuration, float factor) {
   return static_cast<int64_t>(scaled);
 }
 
+int32_t CH264FrameSequence::Add(CMP4BufferedSampleEx* picture, uint64_t key, int64_t time, int64_t duration) {
+  return CFrameSequenceVideo::Add(picture, key, time, duration);
+}
+
 template <typename EntryAt>
 void CH264FrameSequence::TimeInKeyOrder(size_t count, EntryAt entryAt) {
   int64_t clock = runningTime;
   for (size_t i = 0; i < count; ++i) {
     Entry& entry = entryAt(i);
-    auto* sample = dynamic_cast<CMP4BufferedSampleEx*>(entry.sample);
-    if (!sample) continue;
-    if (!IsKnownTime(sample->parserDuration)) sample->parserDuration = entry.duration;
-    if (IsKnownTime(sample->parserTime)) {
+    CMP4BufferedSampleEx& picture = Picture(entry);
+    if (!IsKnownTime(picture.parserDuration)) picture.parserDuration = entry.duration;
+    if (IsKnownTime(picture.parserTime)) {
       // Settled earlier: later pictures follow the latest settled end.
-      clock = std::max(clock, AddTimes(sample->parserTime, sample->parserDuration));
+      clock = std::max(clock, AddTimes(picture.parserTime, picture.parserDuration));
       continue;
     }
-    sample->parserTime = clock;
-    const int64_t next = AddTimes(clock, sample->parserDuration);
+    picture.parserTime = clock;
+    const int64_t next = AddTimes(clock, picture.parserDuration);
     if (IsKnownTime(next)) clock = next;
   }
   runningTime = clock;
@@ -40,25 +51,25 @@ void CH264FrameSequence::AssignTimesSequential() {
 }
 
 int32_t CH264FrameSequence::SettleBeyond(uint32_t reorderDepth) {
-  if (entries.size() <= 2 * size_t{reorderDepth}) return 0;
+  const size_t count = entries.size();
+  if (count <= 2 * size_t{reorderDepth}) return 0;
   // Sorting positions, not the queue itself, keeps this per-picture step cheap; without
   // memory for them the pictures simply wait for the next sync sample.
   try {
-    keyOrder.resize(entries.size());
+    keyOrder.resize(count);
   } catch (...) {
     return 0;
   }
-  for (uint32_t i = 0; i < keyOrder.size(); ++i) keyOrder[i] = i;
-  std::sort(keyOrder.begin(), keyOrder.end(), [this](uint32_t a, uint32_t b) {
-    const int64_t ka = static_cast<int64_t>(entries[a].key);
-    const int64_t kb = static_cast<int64_t>(entries[b].key);
-    return ka != kb ? ka < kb : a < b;
-  });
-  TimeInKeyOrder(entries.size() - reorderDepth, [this](size_t i) -> Entry& { return entries[keyOrder[i]]; });
+  size_t position = 0;
+  for (Entry& entry : entries) {
+    keyOrder[position] = Keyed{static_cast<int64_t>(entry.key), position, &entry};
+    ++position;
+  }
+  std::sort(keyOrder.begin(), keyOrder.end());
+  TimeInKeyOrder(count - reorderDepth, [this](size_t i) -> Entry& { return *keyOrder[i].entry; });
   size_t settled = 0;
-  while (settled < entries.size()) {
-    const auto* sample = dynamic_cast<const CMP4BufferedSampleEx*>(entries[settled].sample);
-    if (sample && !IsKnownTime(sample->parserTime)) break;
+  for (const Entry& entry : entries) {
+    if (!IsKnownTime(Picture(entry).parserTime)) break;
     ++settled;
   }
   return DeliverFront(settled);

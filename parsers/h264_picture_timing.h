@@ -9,10 +9,20 @@
 
 #include "parsers/frame_sequence.h"
 
-class CH264FrameSequence : public CFrameSequenceVideo {
+class CMP4BufferedSampleEx;
+
+// Holds only samples with the parser clock (the base is private, so nothing else gets in), which
+// lets the per-picture timing work without type checks.
+class CH264FrameSequence : private CFrameSequenceVideo {
  public:
   using CFrameSequenceVideo::CFrameSequenceVideo;
+  using CFrameSequenceVideo::Count;
+  using CFrameSequenceVideo::DeliverAll;
+  using CFrameSequenceVideo::DiscardAll;
 
+  // Queues the picture (taking it over) under its picture order count; -29, with the picture
+  // still the caller's, when the queue cannot grow.
+  int32_t Add(CMP4BufferedSampleEx* picture, uint64_t key, int64_t time, int64_t duration);
   // End to end from the running time in key order; pictures settled earlier keep their times.
   void AssignTimesSequential() override;
   // With more than twice reorderDepth pictures queued: times the pictures no later one can
@@ -25,8 +35,17 @@ class CH264FrameSequence : public CFrameSequenceVideo {
   template <typename EntryAt>
   void TimeInKeyOrder(size_t count, EntryAt entryAt);
 
-  // Queue positions in key order, rebuilt by each settling; kept to reuse its storage.
-  std::vector<uint32_t> keyOrder;
+  // The entries in key order, ties in queue order; rebuilt by each settling, kept to reuse
+  // its storage.
+  struct Keyed {
+    int64_t key;
+    size_t queuePosition;
+    Entry* entry;
+    bool operator<(const Keyed& other) const {
+      return key != other.key ? key < other.key : queuePosition < other.queuePosition;
+    }
+  };
+  std::vector<Keyed> keyOrder;
 };
 
 // Duration of a picture shown for `factor` frame periods (pic_struct), computed in single

@@ -31,6 +31,13 @@ int32_t mux_mp4_CShiftedBuffer::MakeRoom(uint32_t size) {
 
 int32_t mux_mp4_CShiftedBuffer::Push(const uint8_t* bytes, uint32_t size, int64_t start, int64_t stop) {
   if (!bytes && size > 0) return -28;
+  const int32_t status = BeginPush(size, start, stop);
+  if (status < 0) return status;
+  Append(bytes, size);
+  return 0;
+}
+
+int32_t mux_mp4_CShiftedBuffer::BeginPush(uint32_t size, int64_t start, int64_t stop) {
   const int32_t status = MakeRoom(size);
   if (status < 0) return status;
   try {
@@ -38,11 +45,19 @@ int32_t mux_mp4_CShiftedBuffer::Push(const uint8_t* bytes, uint32_t size, int64_
   } catch (...) {
     return -29;
   }
-  if (size > 0) {
-    std::memcpy(data.WritePtr(), bytes, size);
-    data.Commit(static_cast<int32_t>(size));
-  }
   return 0;
+}
+
+void mux_mp4_CShiftedBuffer::Append(const uint8_t* bytes, uint32_t size) {
+  const uint32_t n = std::min(size, data.FreeSpace());
+  if (n == 0) return;
+  std::memcpy(data.WritePtr(), bytes, n);
+  data.Commit(static_cast<int32_t>(n));
+}
+
+void mux_mp4_CShiftedBuffer::SkipUnstored(uint64_t n) {
+  consumedBytes += n;
+  while (!marks.empty() && marks.front().position < consumedBytes) marks.pop_front();
 }
 
 void mux_mp4_CShiftedBuffer::ConsumeFront(uint32_t n) {

@@ -31,7 +31,16 @@ class mux_mp4_CShiftedBuffer {
   // Appends bytes with one mark (also for size 0). -28 for null data with a size; -29 when
   // the bytes would pass the input limit or the storage cannot grow, with nothing changed.
   int32_t Push(const uint8_t* bytes, uint32_t size, int64_t start, int64_t stop);
+  // Push in parts, for a parser that reads a push where it lies and keeps only what it has
+  // not cut yet: BeginPush makes room for all `size` bytes and sets the push's mark (-29 as
+  // Push, with nothing changed); Append then copies up to that many bytes of it, in any parts.
+  int32_t BeginPush(uint32_t size, int64_t start, int64_t stop);
+  void Append(const uint8_t* bytes, uint32_t size);
+  // Moves the read position of an empty buffer over n bytes the caller used from its own
+  // copy, dropping the marks before the new position (the one at it stays).
+  void SkipUnstored(uint64_t n);
   uint8_t* GetReadPointer() { return data.ReadPtr(); }
+  const uint8_t* GetReadPointer() const { return data.ReadPtr(); }
   uint32_t GetSize() const { return data.DataSize(); }
   uint32_t GetCapacity() const { return data.Capacity(); }
   // Drops n bytes (at most the unread size) from the front and the marks outside the rest.
@@ -43,7 +52,12 @@ class mux_mp4_CShiftedBuffer {
   // Calls visit(const TimeMark&), in push order, for every mark at or after from - slack and
   // before to.
   template <typename Visit>
-  void CollectMarks(const uint8_t* from, const uint8_t* to, int32_t slack, Visit&& visit) const;
+  void CollectMarks(const uint8_t* from, const uint8_t* to, int32_t slack, Visit&& visit) const {
+    CollectMarksBetween(PositionOf(from) - slack, PositionOf(to), visit);
+  }
+  // The same for the stream positions [first, end).
+  template <typename Visit>
+  void CollectMarksBetween(int64_t first, int64_t end, Visit&& visit) const;
   void Compact() { data.Compact(); }
   // Removes all marks and bytes; the storage keeps its capacity.
   void Reset();
@@ -63,10 +77,7 @@ class mux_mp4_CShiftedBuffer {
 };
 
 template <typename Visit>
-void mux_mp4_CShiftedBuffer::CollectMarks(const uint8_t* from, const uint8_t* to, int32_t slack,
-                                          Visit&& visit) const {
-  const int64_t first = PositionOf(from) - slack;
-  const int64_t end = PositionOf(to);
+void mux_mp4_CShiftedBuffer::CollectMarksBetween(int64_t first, int64_t end, Visit&& visit) const {
   auto it = marks.begin();
   if (first > 0) {
     // Marks are ordered by position, so the first candidate is found by bisection.

@@ -1,6 +1,7 @@
 #include "spl/h264/sei.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 namespace SPL_H264 {
@@ -38,9 +39,26 @@ class EscapedByteCursor {
     return false;
   }
 
+  // Skips n unescaped bytes. Runs without a 03 byte hold no emulation-prevention byte, so
+  // they are passed over whole; only their trailing zeros carry over to what follows.
   void Skip(uint64_t n) {
-    uint8_t b;
-    while (n-- > 0 && Next(b)) {
+    while (n > 0 && p_ < end_) {
+      const size_t span = static_cast<size_t>(std::min<uint64_t>(n, static_cast<uint64_t>(end_ - p_)));
+      const uint8_t* three = static_cast<const uint8_t*>(std::memchr(p_, 3, span));
+      const uint8_t* runEnd = three ? three : p_ + span;
+      if (runEnd > p_) {
+        const uint8_t* q = runEnd;
+        uint32_t zeros = 0;
+        while (q > p_ && zeros < 2 && q[-1] == 0) {
+          --q;
+          ++zeros;
+        }
+        zeroRun_ = q == p_ ? std::min(2u, zeroRun_ + zeros) : zeros;
+        n -= static_cast<uint64_t>(runEnd - p_);
+        p_ = runEnd;
+      }
+      uint8_t b;
+      if (three && n > 0 && Next(b)) --n;
     }
   }
 
@@ -66,7 +84,11 @@ class EscapedByteCursor {
 
 void H264HdrSEI::Reset() {
   BaseHeaderSimple::Reset();
+  // The type list keeps its storage: a stream sends SEI with nearly every picture.
+  std::vector<uint32_t> types = std::move(payloadTypes);
   static_cast<H264SeiFields&>(*this) = H264SeiFields();
+  types.clear();
+  payloadTypes = std::move(types);
 }
 
 bool H264HdrSEI::HasPayloadType(uint32_t type) const {

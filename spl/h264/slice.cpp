@@ -44,11 +44,11 @@ bool H264HdrSlice::IsISlice() const {
 }
 
 bool H264HdrSlice::Parse(const uint8_t* data, int32_t size, const SeqParSetMap& spsMap,
-                         const PictParSetMap& ppsMap) {
+                         const PictParSetMap& ppsMap, SliceExtent extent) {
   Reset();
   BitstreamReader r(true);
   HeaderState state = ParseNalPart(data, size, r);
-  if (state == HeaderState::kValid) state = ParseBody(r, spsMap, ppsMap);
+  if (state == HeaderState::kValid) state = ParseBody(r, spsMap, ppsMap, extent);
   return SetState(state);
 }
 
@@ -71,7 +71,8 @@ HeaderState H264HdrSlice::ParseNalPart(const uint8_t* data, int32_t size, Bitstr
   return ReaderState(r);
 }
 
-HeaderState H264HdrSlice::ParseBody(BitstreamReader& r, const SeqParSetMap& spsMap, const PictParSetMap& ppsMap) {
+HeaderState H264HdrSlice::ParseBody(BitstreamReader& r, const SeqParSetMap& spsMap, const PictParSetMap& ppsMap,
+                                     SliceExtent extent) {
   first_mb_in_slice = r.ReadUE();
   const uint32_t sliceType = r.ReadUE();
   if (r.Failed()) return ReaderState(r);
@@ -106,6 +107,8 @@ HeaderState H264HdrSlice::ParseBody(BitstreamReader& r, const SeqParSetMap& spsM
     delta_pic_order_cnt[0] = r.ReadSE();
     if (bottomFieldPocPresent) delta_pic_order_cnt[1] = r.ReadSE();
   }
+  const bool pictureFieldsOnly = extent == SliceExtent::kPictureFields;
+  if (pictureFieldsOnly && nal_ref_idc == 0) return ReaderState(r);
   if (pps.redundant_pic_cnt_present_flag) redundant_pic_cnt = r.ReadUE();
   if (IsBSlice()) direct_spatial_mv_pred_flag = static_cast<uint8_t>(r.GetBit());
 
@@ -134,6 +137,7 @@ HeaderState H264HdrSlice::ParseBody(BitstreamReader& r, const SeqParSetMap& spsM
     state = ParseDecRefPicMarking(r);
     if (state != HeaderState::kValid) return state;
   }
+  if (pictureFieldsOnly) return HeaderState::kValid;
   if (pps.entropy_coding_mode_flag && !IsISlice()) cabac_init_idc = r.ReadUE();
   slice_qp_delta = r.ReadSE();
   const bool isSp = slice_type == 3 || slice_type == 8;

@@ -50,11 +50,18 @@ struct H264SliceFields : NalFields {
   uint16_t view_id = 0xFFFF;  // 0xFFFF without a multiview NAL header extension
 };
 
+// How far a slice header is read: whole (up to the deblocking filter fields), or only up to
+// what tells pictures apart and the memory-management operations: through
+// dec_ref_pic_marking, and for a non-reference slice (which has none) through the picture
+// order count fields. Fields not read keep their inferred values.
+enum class SliceExtent : uint8_t { kWhole, kPictureFields };
+
 class H264HdrSlice : public SPL::BaseHeaderSimple, public H264SliceFields {
  public:
   void Reset() override;
   // The parameter sets are looked up by id in the two maps.
-  bool Parse(const uint8_t* data, int32_t size, const SeqParSetMap& spsMap, const PictParSetMap& ppsMap);
+  bool Parse(const uint8_t* data, int32_t size, const SeqParSetMap& spsMap, const PictParSetMap& ppsMap,
+             SliceExtent extent = SliceExtent::kWhole);
 
   bool IsIDR() const;
   bool IsPSlice() const;  // P and SP
@@ -64,7 +71,8 @@ class H264HdrSlice : public SPL::BaseHeaderSimple, public H264SliceFields {
 
  private:
   SPL::HeaderState ParseNalPart(const uint8_t* data, int32_t size, SPL::BitstreamReader& r);
-  SPL::HeaderState ParseBody(SPL::BitstreamReader& r, const SeqParSetMap& spsMap, const PictParSetMap& ppsMap);
+  SPL::HeaderState ParseBody(SPL::BitstreamReader& r, const SeqParSetMap& spsMap, const PictParSetMap& ppsMap,
+                             SliceExtent extent);
   SPL::HeaderState ParseRefPicListModification(SPL::BitstreamReader& r);
   SPL::HeaderState SkipPredWeightTable(SPL::BitstreamReader& r, const H264HdrSeqParSet& sps);
   SPL::HeaderState ParseDecRefPicMarking(SPL::BitstreamReader& r);

@@ -279,3 +279,47 @@ TEST(ShiftedBuffer, ResetKeepsTheCapacity) {
 }
 
 }  // namespace
+
+// A push in parts, read partly in the caller's copy, leaves the buffer as one Push of the
+// bytes still unread would: the same bytes, positions and marks, and the same growth.
+TEST(ShiftedBuffer, PushInPartsKeepsPositionsAndMarks) {
+  const auto first = Bytes(300, 1);
+  const auto second = Bytes(0x180000, 5);
+  mux_mp4_CShiftedBuffer whole;
+  ASSERT_EQ(whole.Push(first.data(), 300, 10, M), 0);
+  ASSERT_EQ(whole.Push(second.data(), static_cast<uint32_t>(second.size()), 20, M), 0);
+
+  mux_mp4_CShiftedBuffer parts;
+  ASSERT_EQ(parts.Push(first.data(), 300, 10, M), 0);
+  ASSERT_EQ(parts.BeginPush(static_cast<uint32_t>(second.size()), 20, M), 0);
+  EXPECT_EQ(parts.GetCapacity(), whole.GetCapacity());
+  EXPECT_EQ(AllStarts(parts), (std::vector<int64_t>{10, 20}));
+  parts.Append(second.data(), 100);
+  parts.Append(second.data() + 100, 900);
+  EXPECT_EQ(MarksIn(parts, 0, 1000), (std::vector<Mark>{{0, 10, M}, {300, 20, M}}));
+
+  // All that is stored is read; the caller goes on in its own copy of the push.
+  parts.ConsumeFront(1300);
+  whole.ConsumeFront(1300);
+  EXPECT_EQ(parts.GetSize(), 0u);
+  parts.SkipUnstored(0);
+  parts.SkipUnstored(4000);
+  whole.ConsumeFront(4000);
+  parts.Append(second.data() + 5000, static_cast<uint32_t>(second.size() - 5000));
+  EXPECT_EQ(Unread(parts), Unread(whole));
+  // Both count positions from the same stream start: a later mark lands at the same offset.
+  const auto third = Bytes(10, 9);
+  ASSERT_EQ(parts.Push(third.data(), 10, 30, M), 0);
+  ASSERT_EQ(whole.Push(third.data(), 10, 30, M), 0);
+  const int64_t end = static_cast<int64_t>(parts.GetSize());
+  EXPECT_EQ(MarksIn(parts, 0, end), MarksIn(whole, 0, end));
+  EXPECT_EQ(MarksIn(parts, 0, end).size(), 1u);
+
+  // A mark at the position skipped to stays: it belongs to the next byte.
+  mux_mp4_CShiftedBuffer empty;
+  ASSERT_EQ(empty.BeginPush(50, 40, M), 0);
+  empty.SkipUnstored(0);
+  EXPECT_EQ(AllStarts(empty), (std::vector<int64_t>{40}));
+  empty.SkipUnstored(1);
+  EXPECT_TRUE(AllStarts(empty).empty());
+}

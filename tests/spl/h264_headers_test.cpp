@@ -467,6 +467,15 @@ TEST(H264SeiTest, MessageWalk) {
   EXPECT_EQ(sei.picTiming.NumClockTS, 3);
   EXPECT_FLOAT_EQ(sei.picTiming.frameDurationFactor, 1.5f);
 
+  // Skipped payloads: plain 03 bytes, escaped zero runs, and a zero run at the end that
+  // makes the next message's type byte (1) take an emulation-prevention byte.
+  const Bytes tricky = {3, 0x11, 3, 0, 0, 0, 0, 3, 0x40, 0, 0, 2, 0, 0};
+  for (const Bytes& skipped : {tricky, Bytes(300, 0), Bytes(77, 3)}) {
+    ASSERT_EQ(ParseSei(Sei({{5, skipped}, {1, picTiming(7)}}), &sps, sei), Result::kValid);
+    EXPECT_EQ(sei.payloadTypes, (std::vector<uint32_t>{5, 1}));
+    EXPECT_EQ(sei.picTiming.pic_struct, 7);
+  }
+
   ASSERT_EQ(ParseSei(Sei({{300, Bytes{1, 2, 3}}, {6, spltest::RecoveryPointPayload(2)}}), &sps, sei),
             Result::kValid);
   EXPECT_EQ(sei.payloadTypes, (std::vector<uint32_t>{300, 6}));

@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "spl/h264/nal_unit.h"
@@ -191,6 +192,14 @@ Fields PpsFields(const H264HdrPictParSet& p) {
           {"redundant_pic_cnt_present_flag", p.redundant_pic_cnt_present_flag}};
 }
 
+// The slice fields the access-unit parser reads.
+auto PictureIdentity(const H264HdrSlice& s) {
+  return std::make_tuple(s.nal_ref_idc, s.nal_unit_type, s.first_mb_in_slice, s.slice_type, s.pic_parameter_set_id,
+                         s.frame_num, s.field_pic_flag, s.bottom_field_flag, s.idr_pic_id, s.pic_order_cnt_lsb,
+                         s.delta_pic_order_cnt_bottom, s.delta_pic_order_cnt[0], s.delta_pic_order_cnt[1],
+                         s.has_mmco5);
+}
+
 Fields SliceFields(const H264HdrSlice& s) {
   return {{"nal_ref_idc", s.nal_ref_idc}, {"nal_unit_type", s.nal_unit_type},
           {"first_mb_in_slice", s.first_mb_in_slice}, {"slice_type", s.slice_type},
@@ -316,6 +325,10 @@ TEST(H264TraceTest, ReadersMatchFfmpegTrace) {
         compared += CompareFields(SliceFields(slice), unit,
                       {"num_ref_idx_l0_active_minus1", "num_ref_idx_l1_active_minus1"}, where);
         EXPECT_EQ(slice.has_mmco5, unit.mmco5 ? 1 : 0) << where;
+        // Reading only what tells pictures apart gives the same picture and memory resets.
+        H264HdrSlice brief;
+        ASSERT_TRUE(brief.Parse(p, size, spsMap, ppsMap, SliceExtent::kPictureFields)) << where;
+        EXPECT_EQ(PictureIdentity(brief), PictureIdentity(slice)) << where;
         EXPECT_EQ(H264StateSlices::IsNewPicture(previous, slice, activeSps), unit.firstInPacket) << where;
         previous = slice;
         ++slices;
