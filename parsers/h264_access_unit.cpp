@@ -71,7 +71,7 @@ int32_t H264AccessUnit::Write(const H264NalOptions& options, IDrmEncryptionAppli
     if (!options.Keeps(item)) continue;
     const uint32_t n = item.size - item.startCodeLength;
     WriteBigEndian32(out, n);
-    std::memcpy(out + 4, bytes.At(item.position) + item.startCodeLength, n);
+    bytes.CopyOut(item.position + item.startCodeLength, n, out + 4);
     if (applier) {
       int32_t status = applier->ProcessUnit(nullptr, 0, kDrmPhaseOpenSubSample, nullptr);
       if (status == 0) status = applier->ProcessUnit(out, 4 + n, kDrmPhaseSampleBytes, nullptr);

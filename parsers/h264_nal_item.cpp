@@ -66,15 +66,40 @@ void CH264NalClassifier::Reset() {
   derivedFrom = nullptr;
 }
 
-int32_t CH264NalClassifier::Classify(const uint8_t* data, uint32_t size, H264NalItem& item) {
+namespace {
+
+// Reads the NAL unit header into the item, which it marks dropped; false when it is invalid.
+bool StartItem(const uint8_t* data, uint32_t size, H264NalItem& item) {
   H264HdrNU header;
-  const int32_t bytes = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
   item.kind = H264NalKind::kDropped;
-  if (!header.Parse(data, bytes)) return 0;
+  if (!header.Parse(data, static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX)))) return false;
   item.startCodeLength = header.start_code_length;
   item.nalType = header.nal_unit_type;
   item.startsAccessUnit = false;
   item.repeatsSampleEntry = false;
+  return true;
+}
+
+}  // namespace
+
+bool CH264NalClassifier::ClassifySliceHead(const uint8_t* data, uint32_t size, H264NalItem& item) {
+  // A header that ends this far before the bytes do was read from them alone.
+  constexpr int32_t kSpareBits = 64;
+  H264NalItem head;
+  if (!StartItem(data, size, head)) return false;
+  if (head.nalType != SPL_H264::kNalSlice && head.nalType != SPL_H264::kNalIdrSlice) return false;
+  const int32_t bytes = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
+  if (!slice.Parse(data, bytes, spsById, ppsById, SPL_H264::SliceExtent::kPictureFields) ||
+      slice.UnreadBits() < kSpareBits) {
+    return false;
+  }
+  AdoptSlice(head);
+  item = head;
+  return true;
+}
+
+int32_t CH264NalClassifier::Classify(const uint8_t* data, uint32_t size, H264NalItem& item) {
+  if (!StartItem(data, size, item)) return 0;
   switch (item.nalType) {
     case SPL_H264::kNalSps:
     case SPL_H264::kNalPps:
@@ -163,7 +188,10 @@ bool CH264NalClassifier::InSampleEntry(const uint8_t* payload, uint32_t n) {
 
 void CH264NalClassifier::ClassifySlice(const uint8_t* data, uint32_t size, H264NalItem& item) {
   const int32_t bytes = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
-  if (!slice.Parse(data, bytes, spsById, ppsById, SPL_H264::SliceExtent::kPictureFields)) return;
+  if (slice.Parse(data, bytes, spsById, ppsById, SPL_H264::SliceExtent::kPictureFields)) AdoptSlice(item);
+}
+
+void CH264NalClassifier::AdoptSlice(H264NalItem& item) {
   const auto pps = ppsById.find(static_cast<uint16_t>(slice.pic_parameter_set_id));
   if (pps == ppsById.end()) return;
   const auto sps = spsById.find(static_cast<uint16_t>(pps->second.seq_parameter_set_id));

@@ -51,6 +51,10 @@ class CH264NalClassifier {
   // its active sets in sps and pps (valid until the next call). -29 when a set cannot be
   // stored; classifying the same bytes again then gives the same result.
   int32_t Classify(const uint8_t* data, uint32_t size, H264NalItem& item);
+  // Classifies a slice from the first `size` bytes of its NAL unit when they settle it: true
+  // with the item Classify would give for the whole unit; false, with nothing changed, when
+  // the unit is no slice or its header may read further.
+  bool ClassifySliceHead(const uint8_t* data, uint32_t size, H264NalItem& item);
   void Reset();
 
   const SPL_H264::H264HdrSlice& Slice() const { return slice; }
@@ -69,6 +73,8 @@ class CH264NalClassifier {
 
   int32_t ClassifyParameterSet(const uint8_t* data, uint32_t size, H264NalItem& item);
   void ClassifySlice(const uint8_t* data, uint32_t size, H264NalItem& item);
+  // Takes the slice just parsed as the item's, with its active sets.
+  void AdoptSlice(H264NalItem& item);
   int32_t ClassifySei(const uint8_t* data, uint32_t size, H264NalItem& item);
   // Whether the payload is one of the sets before the first slice; recorded while no slice
   // has been seen.

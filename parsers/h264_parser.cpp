@@ -27,6 +27,7 @@ int32_t CMP4StreamParserH264::Reset() {
   readPosition = 0;
   scanFrom = 0;
   nalOpen = false;
+  openStage = OpenNalStage::kUnread;
   pictureOpen = singleField = deferredCut = cutPending = false;
   pictures.DiscardAll();
   return CMP4StreamParserVideo::Reset();
@@ -46,11 +47,11 @@ void CMP4StreamParserH264::ConsumeTo(uint64_t position) {
 }
 
 H264ByteSource CMP4StreamParserH264::Bytes() const {
-  H264ByteSource bytes{input.GetReadPointer(), readPosition};
+  H264ByteSource bytes{input.GetReadPointer(), readPosition, readPosition + input.GetSize()};
   if (inPlace) {
     bytes.push = inPlace;
     bytes.pushPosition = inPlacePosition;
-    bytes.split = splitPosition;
+    bytes.split = inPlacePosition;
   }
   return bytes;
 }
@@ -62,31 +63,18 @@ uint64_t CMP4StreamParserH264::EndPosition() const {
 int32_t CMP4StreamParserH264::PushData(const uint8_t* data, uint32_t size, int64_t start, int64_t stop,
                                        uint32_t extra) {
   // Small pushes gain nothing from being read in place (and empty ones only set a mark).
-  constexpr uint32_t kFirstStep = 1024;
-  if (size < kFirstStep || !data) return CMP4StreamParserVideo::PushData(data, size, start, stop, extra);
+  constexpr uint32_t kInPlaceMin = 1024;
+  // A start code's 01 byte and the three bytes before it.
+  constexpr uint32_t kSeamBytes = 3;
+  if (size < kInPlaceMin || !data) return CMP4StreamParserVideo::PushData(data, size, start, stop, extra);
   // Room for the whole push up front, so that whatever is left uncut can always be kept.
   int32_t status = input.BeginPush(size, start, stop);
   if (status < 0) return status;
   const uint64_t pushPosition = readPosition + input.GetSize();
-  // The NAL unit begun by earlier pushes is completed in the input, in growing steps, until
-  // the bytes still to scan all lie in this push.
-  auto scanInPush = [&] { return (nalOpen ? openNal.position : readPosition) >= pushPosition; };
-  uint32_t taken = 0;
-  while (taken < size && !scanInPush()) {
-    const uint32_t step = std::min(size - taken, std::max(kFirstStep, taken / 2));
-    input.Append(data + taken, step);
-    taken += step;
-    status = Parse(false);
-    if (status < 0) {
-      input.Append(data + taken, size - taken);
-      return status;
-    }
-  }
-  if (taken == size) return 0;
+  input.Append(data, kSeamBytes);
   inPlace = data;
   inPlacePosition = pushPosition;
   inPlaceSize = size;
-  splitPosition = nalOpen ? openNal.position : readPosition;
   status = Parse(false);
   inPlace = nullptr;
   // What is not cut yet stays in the input, which already holds a copy up to its end.
@@ -95,18 +83,27 @@ int32_t CMP4StreamParserH264::PushData(const uint8_t* data, uint32_t size, int64
   return status;
 }
 
+bool CMP4StreamParserH264::FindStartCode(uint64_t floor, uint64_t* scan, H264StartCode* code) const {
+  const uint64_t inputEnd = readPosition + input.GetSize();
+  if (!inPlace || std::max(*scan, floor + 2) < inputEnd) {
+    if (FindH264StartCode(input.GetReadPointer(), readPosition, input.GetSize(), floor, scan, code)) return true;
+    if (!inPlace) return false;
+  }
+  // The input holds the push's first bytes, so the scan goes on at least three bytes into it,
+  // where the bytes before a 01 all lie in the push.
+  return FindH264StartCode(inPlace, inPlacePosition, inPlaceSize, floor, scan, code);
+}
+
 int32_t CMP4StreamParserH264::Parse(bool final) {
+  optionsRead = false;
   int32_t status = EmitCut();
   if (status < 0) return status;
   for (;;) {
-    // Scanning never looks before `floor`, so in place it stays in the push.
+    // Scanning never looks before `floor`.
     const uint64_t floor = nalOpen ? openNal.position + openNal.length : readPosition;
-    const uint64_t base = inPlace ? std::max(readPosition, splitPosition) : readPosition;
     uint64_t scan = scanFrom;
     H264StartCode code{};
-    const bool found = FindH264StartCode(Bytes().At(base), base, static_cast<uint32_t>(EndPosition() - base), floor,
-                                         &scan, &code);
-    if (!found) {
+    if (!FindStartCode(floor, &scan, &code)) {
       scanFrom = scan;
       break;
     }
@@ -119,6 +116,7 @@ int32_t CMP4StreamParserH264::Parse(bool final) {
     }
     nalOpen = true;
     openNal = code;
+    openStage = OpenNalStage::kUnread;
     scanFrom = scan;
     status = EmitCut();
     if (status < 0) return status;
@@ -126,7 +124,7 @@ int32_t CMP4StreamParserH264::Parse(bool final) {
   const uint64_t end = EndPosition();
   // Without a start code only a start code's first three bytes can matter.
   if (!nalOpen && end - readPosition > 3) ConsumeTo(end - 3);
-  if (!final) return 0;
+  if (!final) return TryOpenSliceHead();
   if (nalOpen) {
     status = TakeNal(openNal.position, static_cast<uint32_t>(end - openNal.position));
     if (status < 0) return status;
@@ -145,8 +143,19 @@ int32_t CMP4StreamParserH264::Parse(bool final) {
 }
 
 int32_t CMP4StreamParserH264::TakeNal(uint64_t position, uint32_t size) {
+  if (openStage == OpenNalStage::kWalked) {
+    items.back().size = size;
+    return 0;
+  }
+  if (openStage == OpenNalStage::kWalkedDropped) return 0;
+  H264ByteSource bytes = Bytes();
+  if (!bytes.Contiguous(position, size)) {
+    // Classified whole: the unit's rest joins the input, which has room for all of the push.
+    input.Append(inPlace + (bytes.inputEnd - inPlacePosition), static_cast<uint32_t>(position + size - bytes.inputEnd));
+    bytes = Bytes();
+  }
   H264NalItem item;
-  const int32_t status = classifier.Classify(Bytes().At(position), size, item);
+  const int32_t status = classifier.Classify(bytes.At(position), size, item);
   if (status < 0) return status;
   if (item.kind == H264NalKind::kDropped) return 0;
   item.position = position;
@@ -158,6 +167,36 @@ int32_t CMP4StreamParserH264::TakeNal(uint64_t position, uint32_t size) {
   }
   Walk(item);
   return 0;
+}
+
+int32_t CMP4StreamParserH264::TryOpenSliceHead() {
+  constexpr uint32_t kHeadBytes = sizeof(headCopy);
+  if (!nalOpen || openStage != OpenNalStage::kUnread || EndPosition() - openNal.position < kHeadBytes) return 0;
+  const H264ByteSource bytes = Bytes();
+  const uint8_t* head = bytes.At(openNal.position);
+  if (!bytes.Contiguous(openNal.position, kHeadBytes)) {
+    bytes.CopyOut(openNal.position, kHeadBytes, headCopy);
+    head = headCopy;
+  }
+  H264NalItem item;
+  if (!classifier.ClassifySliceHead(head, kHeadBytes, item)) {
+    openStage = OpenNalStage::kHeadTried;
+    return 0;
+  }
+  if (item.kind == H264NalKind::kDropped) {
+    openStage = OpenNalStage::kWalkedDropped;
+    return 0;
+  }
+  item.position = openNal.position;
+  item.size = 0;  // set when the unit's end is found
+  try {
+    items.push_back(item);
+  } catch (...) {
+    return -29;  // tried again by the next call
+  }
+  openStage = OpenNalStage::kWalked;
+  Walk(items.back());
+  return EmitCut();
 }
 
 void CMP4StreamParserH264::OpenPicture(bool field, int32_t orderCount) {

@@ -13,6 +13,7 @@
 #include "parsers/encrypted_parser.h"
 #include "parsers/h264_byte_source.h"
 #include "parsers/h264_nal_item.h"
+#include "parsers/h264_options.h"
 #include "parsers/h264_picture_timing.h"
 #include "parsers/h264_slice_state.h"
 #include "parsers/h264_start_code.h"
@@ -28,9 +29,9 @@ class CMP4StreamParserH264 : public CMP4StreamParserVideo, public CEncryptedPars
   // Drops the input, the walked units and the queued pictures; parameter sets and group
   // counts stay.
   int32_t Reset() override;
-  // Reads the push where it lies once the NAL unit begun by earlier pushes is complete: only
-  // that unit's rest and the bytes of the last, unfinished access unit are copied to the
-  // input.
+  // Reads the push where it lies: only the bytes of the last, unfinished access unit are
+  // copied to the input (and the rest of a NAL unit begun by earlier pushes, when its header
+  // alone does not classify it).
   int32_t PushData(const uint8_t* data, uint32_t size, int64_t start, int64_t stop, uint32_t extra) override;
   int32_t Parse(bool final) override;
   // 1 once a bi-predicted picture has been emitted.
@@ -44,9 +45,16 @@ class CMP4StreamParserH264 : public CMP4StreamParserVideo, public CEncryptedPars
   uint32_t QueuedPictures() const { return pictures.Count(); }
 
  private:
-  // Classifies and walks the NAL unit [position, position + size). -29 with nothing changed
-  // when it cannot be kept.
+  // Classifies and walks the open NAL unit, now known to be [position, position + size),
+  // unless its header did so already. -29 with nothing changed when it cannot be kept.
   int32_t TakeNal(uint64_t position, uint32_t size);
+  // Classifies and walks the open NAL unit from its first bytes when they settle it, so that
+  // the access unit before it can go out while its bytes still lie in the push. Tried once
+  // per unit, once enough of it is at hand.
+  int32_t TryOpenSliceHead();
+  // Finds the next start code after floor from *scan on, in the input while the scan is
+  // within its bytes, then in the push.
+  bool FindStartCode(uint64_t floor, uint64_t* scan, H264StartCode* code) const;
   // Moves the access-unit boundaries on by one classified item.
   void Walk(const H264NalItem& item);
   void OpenPicture(bool field, int32_t pictureOrderCount);
@@ -65,16 +73,26 @@ class CMP4StreamParserH264 : public CMP4StreamParserVideo, public CEncryptedPars
   CH264FrameSequence pictures;
   std::deque<H264NalItem> items;  // walked and not yet emitted, in stream order
   uint64_t readPosition = 0;      // stream position of the input's read pointer
-  // While a push is cut in place: its bytes, the stream position of its first byte, and
-  // the split, from which on its bytes are read where they lie. The input holds the bytes
-  // before the split (and maybe copies of some after it).
+  // While a push is read in place: its bytes and the stream position of its first byte, from
+  // which on bytes are read where they lie. The input holds the bytes before it, and copies
+  // of its first bytes (so that a start code across the seam is found there).
   const uint8_t* inPlace = nullptr;
   uint64_t inPlacePosition = 0;
   uint32_t inPlaceSize = 0;
-  uint64_t splitPosition = 0;
   uint64_t scanFrom = 0;          // where the start-code search goes on
   bool nalOpen = false;           // openNal starts a NAL unit whose end is not known yet
   H264StartCode openNal{};
+  enum class OpenNalStage : uint8_t {
+    kUnread,       // not classified yet
+    kHeadTried,    // its first bytes did not settle it: it is classified at its end
+    kWalked,       // classified and walked from its first bytes; its item is the newest
+    kWalkedDropped,
+  };
+  OpenNalStage openStage = OpenNalStage::kUnread;
+  uint8_t headCopy[64];  // the first bytes of an open NAL unit across the seam
+  // Read from the owner at the first access unit of each call of Parse.
+  H264NalOptions nalOptions;
+  bool optionsRead = false;
 
   bool pictureOpen = false;
   bool singleField = false;  // the open picture is one field, waiting for its pair

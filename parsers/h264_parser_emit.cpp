@@ -25,7 +25,11 @@ int32_t CMP4StreamParserH264::EmitAccessUnit(size_t itemCount, uint32_t byteCoun
   const H264PictureSummary picture = unit.Summarize();
   // Units without a picture (parameter sets at the very end, say) give no sample.
   if (!picture.hasSlice) return 0;
-  const H264NalOptions options = H264NalOptions::FromOwner(*owner);
+  if (!optionsRead) {
+    nalOptions = H264NalOptions::FromOwner(*owner);
+    optionsRead = true;
+  }
+  const H264NalOptions& options = nalOptions;
   const uint32_t sampleSize = unit.SampleSize(options);
 
   int64_t start = kMissingTime;

@@ -49,6 +49,7 @@ bool H264HdrSlice::Parse(const uint8_t* data, int32_t size, const SeqParSetMap& 
   BitstreamReader r(true);
   HeaderState state = ParseNalPart(data, size, r);
   if (state == HeaderState::kValid) state = ParseBody(r, spsMap, ppsMap, extent);
+  unreadBits = r.BitsLeft();
   return SetState(state);
 }
 

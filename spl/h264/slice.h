@@ -62,6 +62,9 @@ class H264HdrSlice : public SPL::BaseHeaderSimple, public H264SliceFields {
   // The parameter sets are looked up by id in the two maps.
   bool Parse(const uint8_t* data, int32_t size, const SeqParSetMap& spsMap, const PictParSetMap& ppsMap,
              SliceExtent extent = SliceExtent::kWhole);
+  // Input bits the last Parse left unread. A parse that succeeds with some to spare read
+  // the same fields as it would from any longer data with the same beginning.
+  int32_t UnreadBits() const { return unreadBits; }
 
   bool IsIDR() const;
   bool IsPSlice() const;  // P and SP
@@ -76,6 +79,8 @@ class H264HdrSlice : public SPL::BaseHeaderSimple, public H264SliceFields {
   SPL::HeaderState ParseRefPicListModification(SPL::BitstreamReader& r);
   SPL::HeaderState SkipPredWeightTable(SPL::BitstreamReader& r, const H264HdrSeqParSet& sps);
   SPL::HeaderState ParseDecRefPicMarking(SPL::BitstreamReader& r);
+
+  int32_t unreadBits = 0;
 };
 
 }  // namespace SPL_H264

@@ -55,14 +55,18 @@ TEST_P(H264PushSizes, EveryPieceSizeGivesTheSameResult) {
   std::mt19937 random(20240611);
   std::vector<uint32_t> mix(97);
   for (uint32_t& n : mix) n = 1 + random() % 9000;
+  // Pieces read in place whose seams drift through the NAL units byte by byte: start codes
+  // and slice headers across a seam.
+  std::vector<uint32_t> drift(400);
+  for (size_t i = 0; i < drift.size(); ++i) drift[i] = 1024 + static_cast<uint32_t>(i % 97);
   const std::vector<std::vector<uint32_t>> cases = {{1},   {2},    {3},    {4},     {5}, {7},
-                                                    {188}, {1000}, {4096}, {65536}, mix};
+                                                    {188}, {1000}, {4096}, {65536}, mix, drift};
   for (const auto& pieces : cases) {
     SCOPED_TRACE("pieces of " + std::to_string(pieces[0]) + (pieces.size() > 1 ? " (mix)" : ""));
     EXPECT_TRUE(RunInPieces(stream, pieces) == whole);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Streams, H264PushSizes, ::testing::Values("h264_bframes", "h264_mbaff", "h264_aud_hrd"));
+INSTANTIATE_TEST_SUITE_P(Streams, H264PushSizes, ::testing::Values("h264_bframes", "h264_mbaff", "h264_aud_hrd", "h264_slices"));
 
 }  // namespace
