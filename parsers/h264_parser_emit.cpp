@@ -83,7 +83,7 @@ int32_t CMP4StreamParserH264::EmitAccessUnit(size_t itemCount, uint32_t byteCoun
     return -29;
   }
   const uint64_t key = static_cast<uint64_t>(static_cast<int64_t>(orderCount));
-  if (pictures.Add(sample.get(), key, start, duration) < 0) {
+  if (pictures.AddPicture(sample.get(), key, start, duration) < 0) {
     if (closesGroup) pendingGroups.pop_back();
     if (applier) DropNewestRecord();
     return -29;

@@ -21,7 +21,7 @@ int64_t H264PictureDuration(int64_t frameDuration, float factor) {
   return static_cast<int64_t>(scaled);
 }
 
-int32_t CH264FrameSequence::Add(CMP4BufferedSampleEx* picture, uint64_t key, int64_t time, int64_t duration) {
+int32_t CH264FrameSequence::AddPicture(CMP4BufferedSampleEx* picture, uint64_t key, int64_t time, int64_t duration) {
   return CFrameSequenceVideo::Add(picture, key, time, duration);
 }
 

@@ -22,7 +22,7 @@ class CH264FrameSequence : private CFrameSequenceVideo {
 
   // Queues the picture (taking it over) under its picture order count; -29, with the picture
   // still the caller's, when the queue cannot grow.
-  int32_t Add(CMP4BufferedSampleEx* picture, uint64_t key, int64_t time, int64_t duration);
+  int32_t AddPicture(CMP4BufferedSampleEx* picture, uint64_t key, int64_t time, int64_t duration);
   // End to end from the running time in key order; pictures settled earlier keep their times.
   void AssignTimesSequential() override;
   // With more than twice reorderDepth pictures queued: times the pictures no later one can

@@ -1,8 +1,11 @@
 // Feeds the H.264 parser bytes in piece sizes chosen by the input: every sample must be a
 // well-formed list of length-prefixed NAL units, and the samples must not depend on the
-// piece sizes.
+// piece sizes. Large pieces are read where they lie, so the split run is repeated with every
+// piece cut into parts too small for that (its time mark on the first part): samples and
+// times must match, which checks that marks reach the same samples either way.
 #include <cstdint>
 #include <cstdlib>
+#include <tuple>
 #include <vector>
 
 #include "parsers/h264_parser.h"
@@ -10,6 +13,9 @@
 #include "tests/parsers/fakes.h"
 
 namespace {
+
+// Pieces below this size are copied into the parser's input.
+constexpr size_t kCopiedPiece = 1000;
 
 void CheckNalList(const std::vector<uint8_t>& bytes) {
   size_t at = 0;
@@ -23,21 +29,40 @@ void CheckNalList(const std::vector<uint8_t>& bytes) {
   }
 }
 
-std::vector<std::vector<uint8_t>> Run(const uint8_t* data, size_t size, uint32_t seed, bool split) {
+enum class Pushes { kWhole, kSplit, kSplitCopied };
+
+struct Outcome {
+  std::vector<std::vector<uint8_t>> bytes;
+  std::vector<std::tuple<int64_t, int64_t, int64_t, int64_t>> times;  // start, stop, parser time, duration
+};
+
+Outcome Run(const uint8_t* data, size_t size, uint32_t seed, Pushes pushes) {
   parsers_test::FakeOwner owner;
   owner.settings.bKeepPS = seed & 1;
   owner.settings.bKeepAUDelimiter = 1;
   {
     CMP4StreamParserH264 parser(&owner);
     parser.SetInputLimit(1 << 22);
-    fuzzsupport::PushInPieces(data, size, seed, split, [&](const uint8_t* piece, size_t n) {
-      parser.PushData(piece, static_cast<uint32_t>(n), kMissingTime, kMissingTime, 0);
+    int64_t mark = 0;
+    auto push = [&](const uint8_t* piece, size_t n, int64_t start) {
+      parser.PushData(piece, static_cast<uint32_t>(n), start, kMissingTime, 0);
+    };
+    fuzzsupport::PushInPieces(data, size, seed, pushes != Pushes::kWhole, [&](const uint8_t* piece, size_t n) {
+      mark += 400000;
+      if (pushes != Pushes::kSplitCopied) return push(piece, n, pushes == Pushes::kSplit ? mark : kMissingTime);
+      for (size_t at = 0; at < n; at += kCopiedPiece) {
+        push(piece + at, n - at < kCopiedPiece ? n - at : kCopiedPiece, at == 0 ? mark : kMissingTime);
+      }
     });
     parser.EndOfStream();
   }
-  std::vector<std::vector<uint8_t>> samples;
-  for (const auto& sample : owner.samples) samples.push_back(parsers_test::SampleBytes(*sample));
-  return samples;
+  Outcome out;
+  for (const auto& sample : owner.samples) {
+    out.bytes.push_back(parsers_test::SampleBytes(*sample));
+    const auto& picture = static_cast<const CMP4BufferedSampleEx&>(*sample);
+    out.times.emplace_back(picture.start, picture.stop, picture.parserTime, picture.parserDuration);
+  }
+  return out;
 }
 
 }  // namespace
@@ -45,9 +70,11 @@ std::vector<std::vector<uint8_t>> Run(const uint8_t* data, size_t size, uint32_t
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const uint32_t seed = data[0] | (uint32_t{data[1]} << 8);
-  const auto whole = Run(data + 2, size - 2, seed, false);
-  const auto split = Run(data + 2, size - 2, seed, true);
-  for (const auto& sample : whole) CheckNalList(sample);
-  if (whole != split) abort();
+  const Outcome whole = Run(data + 2, size - 2, seed, Pushes::kWhole);
+  const Outcome split = Run(data + 2, size - 2, seed, Pushes::kSplit);
+  for (const auto& sample : whole.bytes) CheckNalList(sample);
+  if (whole.bytes != split.bytes) abort();
+  const Outcome copied = Run(data + 2, size - 2, seed, Pushes::kSplitCopied);
+  if (split.bytes != copied.bytes || split.times != copied.times) abort();
   return 0;
 }

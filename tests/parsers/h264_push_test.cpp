@@ -2,7 +2,9 @@
 // of the pieces the bytes arrive in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <tuple>
 
 #include "parsers/h264_test_support.h"
 
@@ -59,12 +61,53 @@ TEST_P(H264PushSizes, EveryPieceSizeGivesTheSameResult) {
   // and slice headers across a seam.
   std::vector<uint32_t> drift(400);
   for (size_t i = 0; i < drift.size(); ++i) drift[i] = 1024 + static_cast<uint32_t>(i % 97);
+  // Tiny pieces before pieces read in place: the input holds one to five bytes of what
+  // crosses the seam, a start code's first zeros among them.
+  std::vector<uint32_t> seams(600);
+  for (size_t i = 0; i < seams.size(); i += 2) {
+    seams[i] = 1 + static_cast<uint32_t>(i / 2 % 5);
+    seams[i + 1] = 1024 + static_cast<uint32_t>(i / 2 % 61);
+  }
   const std::vector<std::vector<uint32_t>> cases = {{1},   {2},    {3},    {4},     {5}, {7},
-                                                    {188}, {1000}, {4096}, {65536}, mix, drift};
+                                                    {188}, {1000}, {4096}, {65536}, mix, drift, seams};
   for (const auto& pieces : cases) {
     SCOPED_TRACE("pieces of " + std::to_string(pieces[0]) + (pieces.size() > 1 ? " (mix)" : ""));
     EXPECT_TRUE(RunInPieces(stream, pieces) == whole);
   }
+}
+
+// Times of pushes read in place go to the samples they would reach if the same pushes came
+// in parts small enough to be copied, the time on the first part.
+TEST_P(H264PushSizes, MarksReachTheSameSamplesWhetherReadInPlaceOrCopied) {
+  const std::vector<uint8_t> stream = h264test::ReadFixture(std::string(GetParam()) + ".264");
+  constexpr uint32_t kCopiedPart = 1000;
+  std::mt19937 random(99);
+  std::vector<uint32_t> pieces(200);
+  for (uint32_t& n : pieces) n = random() % 3 == 0 ? 1 + random() % 999 : 1024 + random() % 12000;
+  auto run = [&](uint32_t part) {
+    ParserRun run;
+    size_t at = 0;
+    for (size_t k = 0; at < stream.size(); ++k) {
+      const size_t n = std::min<size_t>(pieces[k % pieces.size()], stream.size() - at);
+      const int64_t mark = 400000 * static_cast<int64_t>(k + 1);
+      for (size_t done = 0; done < n; done += part) {
+        const uint32_t m = static_cast<uint32_t>(std::min<size_t>(part, n - done));
+        EXPECT_EQ(run.parser->PushData(stream.data() + at + done, m, done == 0 ? mark : kMissingTime, kMissingTime, 0),
+                  0);
+      }
+      at += n;
+    }
+    run.Finish();
+    std::vector<std::tuple<std::vector<uint8_t>, int64_t, int64_t, int64_t, int64_t>> samples;
+    for (size_t i = 0; i < run.owner.samples.size(); ++i) {
+      const CMP4BufferedSampleEx& s = run.Sample(i);
+      samples.emplace_back(parsers_test::SampleBytes(s), s.start, s.stop, s.parserTime, s.parserDuration);
+    }
+    return samples;
+  };
+  const auto copied = run(kCopiedPart);
+  ASSERT_FALSE(copied.empty());
+  EXPECT_TRUE(run(UINT32_MAX) == copied);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, H264PushSizes, ::testing::Values("h264_bframes", "h264_mbaff", "h264_aud_hrd", "h264_slices"));
