@@ -5,7 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+
+#include "parsers/front_queue.h"
 
 class CMP4BufferedSample;
 class CParserCallBack;
@@ -50,7 +51,7 @@ class CFrameSequenceBase {
   void SortByKey();
   void RestoreQueueOrder();
 
-  std::deque<Entry> entries;
+  FrontQueue<Entry> entries;
   int64_t runningTime = 0;
   uint64_t tag = 0;
   int64_t lastStart = 0;

@@ -5,8 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 
+#include "parsers/front_queue.h"
 #include "parsers/h264_byte_source.h"
 #include "parsers/h264_nal_item.h"
 #include "parsers/h264_options.h"
@@ -28,7 +28,7 @@ struct H264PictureSummary {
 class H264AccessUnit {
  public:
   // The first `count` items of `items`, with their bytes in `bytes`.
-  H264AccessUnit(const std::deque<H264NalItem>& items, size_t count, const H264ByteSource& bytes)
+  H264AccessUnit(const FrontQueue<H264NalItem>& items, size_t count, const H264ByteSource& bytes)
       : items(items), count(count), bytes(bytes) {}
 
   H264PictureSummary Summarize() const;
@@ -40,7 +40,7 @@ class H264AccessUnit {
   int32_t Write(const H264NalOptions& options, IDrmEncryptionApplier* applier, bool sync, uint8_t* out) const;
 
  private:
-  const std::deque<H264NalItem>& items;
+  const FrontQueue<H264NalItem>& items;
   size_t count;
   H264ByteSource bytes;
 };

@@ -252,7 +252,7 @@ int32_t CMP4StreamParserH264::EmitCut() {
   while (count < items.size() && items[count].position < cutPosition) ++count;
   const int32_t status = EmitAccessUnit(count, static_cast<uint32_t>(cutPosition - readPosition), cutOrderCount);
   if (status < 0) return status;
-  for (size_t i = 0; i < count; ++i) items.pop_front();
+  items.pop_front(count);
   ConsumeTo(cutPosition);
   cutPending = false;
   return 0;

@@ -11,6 +11,7 @@
 #include <deque>
 
 #include "parsers/encrypted_parser.h"
+#include "parsers/front_queue.h"
 #include "parsers/h264_byte_source.h"
 #include "parsers/h264_nal_item.h"
 #include "parsers/h264_options.h"
@@ -71,7 +72,7 @@ class CMP4StreamParserH264 : public CMP4StreamParserVideo, public CEncryptedPars
   CH264NalClassifier classifier;
   CMP4SliceState sliceState;
   CH264FrameSequence pictures;
-  std::deque<H264NalItem> items;  // walked and not yet emitted, in stream order
+  FrontQueue<H264NalItem> items;  // walked and not yet emitted, in stream order
   uint64_t readPosition = 0;      // stream position of the input's read pointer
   // While a push is read in place: its bytes and the stream position of its first byte, from
   // which on bytes are read where they lie. The input holds the bytes before it, and copies
