@@ -174,7 +174,7 @@ int32_t CMP4MuxerEngine::WriteChunk(CMP4Buffer& buffer, uint32_t count, bool new
 // bytes need not wait in memory for a chunk to fill: they go out as soon as they are queued,
 // and the sample tables take them, at the offsets they went to, when their chunk is written.
 bool CMP4MuxerEngine::SendsBytesAhead() const {
-  return output_started_ && !fragmented_ && announced_ == 1 && manager_->GetBufferCount() == 1 && AllStreamsSetUp();
+  return output_started_ && !fragmented_ && announced_ == 1 && AllStreamsSetUp();
 }
 
 int32_t CMP4MuxerEngine::SendQueuedBytes() {

@@ -88,11 +88,7 @@ bool CH264NalClassifier::ClassifySliceHead(const uint8_t* data, uint32_t size, H
   H264NalItem head;
   if (!StartItem(data, size, head)) return false;
   if (head.nalType != SPL_H264::kNalSlice && head.nalType != SPL_H264::kNalIdrSlice) return false;
-  const int32_t bytes = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
-  if (!slice.Parse(data, bytes, spsById, ppsById, SPL_H264::SliceExtent::kPictureFields) ||
-      slice.UnreadBits() < kSpareBits) {
-    return false;
-  }
+  if (!ParseSliceFields(data, size) || slice.UnreadBits() < kSpareBits) return false;
   AdoptSlice(head);
   item = head;
   return true;
@@ -187,8 +183,12 @@ bool CH264NalClassifier::InSampleEntry(const uint8_t* payload, uint32_t n) {
 }
 
 void CH264NalClassifier::ClassifySlice(const uint8_t* data, uint32_t size, H264NalItem& item) {
+  if (ParseSliceFields(data, size)) AdoptSlice(item);
+}
+
+bool CH264NalClassifier::ParseSliceFields(const uint8_t* data, uint32_t size) {
   const int32_t bytes = static_cast<int32_t>(std::min<uint32_t>(size, INT32_MAX));
-  if (slice.Parse(data, bytes, spsById, ppsById, SPL_H264::SliceExtent::kPictureFields)) AdoptSlice(item);
+  return slice.Parse(data, bytes, spsById, ppsById, SPL_H264::SliceExtent::kPictureFields);
 }
 
 void CH264NalClassifier::AdoptSlice(H264NalItem& item) {

@@ -73,6 +73,8 @@ class CH264NalClassifier {
 
   int32_t ClassifyParameterSet(const uint8_t* data, uint32_t size, H264NalItem& item);
   void ClassifySlice(const uint8_t* data, uint32_t size, H264NalItem& item);
+  // Reads the slice header as far as the fields the items use.
+  bool ParseSliceFields(const uint8_t* data, uint32_t size);
   // Takes the slice just parsed as the item's, with its active sets.
   void AdoptSlice(H264NalItem& item);
   int32_t ClassifySei(const uint8_t* data, uint32_t size, H264NalItem& item);

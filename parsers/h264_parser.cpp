@@ -51,7 +51,6 @@ H264ByteSource CMP4StreamParserH264::Bytes() const {
   if (inPlace) {
     bytes.push = inPlace;
     bytes.pushPosition = inPlacePosition;
-    bytes.split = inPlacePosition;
   }
   return bytes;
 }

@@ -65,7 +65,7 @@ class CMP4StreamParserH264 : public CMP4StreamParserVideo, public CEncryptedPars
   int32_t EmitAccessUnit(size_t itemCount, uint32_t byteCount, int32_t pictureOrderCount);
   void ConsumeTo(uint64_t position);
   // The bytes at hand from readPosition on, and their end: the input's, and while a push is
-  // cut in place, the push's from the split on.
+  // read in place, the push's.
   H264ByteSource Bytes() const;
   uint64_t EndPosition() const;
 
