@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "mux/file_reader_stream.h"
-#include "mux/file_writer_stream.h"
-#include "mux/temp_file.h"
+#include "mux/streams/file_reader_stream.h"
+#include "mux/streams/file_writer_stream.h"
+#include "mux/streams/temp_file.h"
 
 namespace {
 

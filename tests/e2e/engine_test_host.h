@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "mp4mux.h"
-#include "mux/engine.h"
-#include "mux/mux_handle.h"
+#include "mux/engine/engine.h"
+#include "mux/api/mux_handle.h"
 #include "e2e/engine_box_walk.h"
 
 namespace enginetest {

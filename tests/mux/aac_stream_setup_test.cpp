@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "mux/aac_stream_setup.h"
+#include "mux/engine/aac_stream_setup.h"
 #include "parsers/aac_parser.h"
 #include "tests/spl/aac_builders.h"
 

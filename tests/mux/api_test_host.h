@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "mp4mux.h"
-#include "mux/mux_handle.h"
+#include "mux/api/mux_handle.h"
 #include "support/memory_bufstream.h"
 #include "support/recording_engine.h"
 

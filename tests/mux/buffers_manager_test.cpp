@@ -11,9 +11,9 @@
 #include <tuple>
 
 #include "boxes/box_settings.h"
-#include "mux/buffers_manager.h"
-#include "mux/parser_factory.h"
-#include "mux/stream_buffer_collect.h"
+#include "mux/buffers/buffers_manager.h"
+#include "mux/buffers/parser_factory.h"
+#include "mux/buffers/stream_buffer_collect.h"
 #include "parsers/h264_parser.h"
 #include "parsers/media_time.h"
 #include "support/alloc_fail.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "e2e/engine_box_walk.h"
-#include "mux/engine.h"
+#include "mux/engine/engine.h"
 #include "spl/h264/stream_descriptor.h"
 #include "support/alloc_fail.h"
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "mux/engine_layout.h"
-#include "mux/engine_times.h"
+#include "mux/engine/layout.h"
+#include "mux/engine/times.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "boxes/header_atoms.h"
-#include "mux/engine_box_settings.h"
-#include "mux/engine_brands.h"
+#include "mux/engine/derived_box_settings.h"
+#include "mux/engine/brands.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "boxes/box_status.h"
-#include "mux/engine_reorder_file.h"
-#include "mux/engine_stream_record.h"
-#include "mux/engine_track_ids.h"
+#include "mux/engine/reorder_file.h"
+#include "mux/engine/stream_record.h"
+#include "mux/engine/track_ids.h"
 #include "support/alloc_fail.h"
 
 namespace {

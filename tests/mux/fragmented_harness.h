@@ -14,8 +14,8 @@
 #include "boxes/box_settings.h"
 #include "boxes/container_atoms.h"
 #include "boxes/header_atoms.h"
-#include "mux/buffers_manager.h"
-#include "mux/fragmented_writer.h"
+#include "mux/buffers/buffers_manager.h"
+#include "mux/fragmented/writer.h"
 
 namespace fragtest {
 

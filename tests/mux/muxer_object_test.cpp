@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "mux/muxer.h"
+#include "mux/muxer/muxer.h"
 #include "support/recording_engine.h"
 
 namespace {

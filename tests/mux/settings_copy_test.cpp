@@ -5,7 +5,7 @@
 #include <string>
 
 #include "mp4mux.h"
-#include "mux/internal_settings.h"
+#include "mux/settings/internal_settings.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "mux/box_output_stream.h"
-#include "mux/file_writer_stream.h"
+#include "mux/streams/box_output_stream.h"
+#include "mux/streams/file_writer_stream.h"
 #include "mux/stream_test_files.h"
 #include "support/alloc_fail.h"
 #include "support/memory_bufstream.h"

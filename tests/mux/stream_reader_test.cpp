@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mux/file_reader_stream.h"
+#include "mux/streams/file_reader_stream.h"
 #include "mux/stream_test_files.h"
 
 namespace {

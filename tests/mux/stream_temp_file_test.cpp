@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "mux/stream_test_files.h"
-#include "mux/temp_file.h"
+#include "mux/streams/temp_file.h"
 #include "support/alloc_fail.h"
 
 namespace {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "mux/file_writer_stream.h"
-#include "mux/numbered_file_name.h"
+#include "mux/streams/file_writer_stream.h"
+#include "mux/streams/numbered_file_name.h"
 #include "mux/stream_test_files.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "mux/recursive_lock.h"
-#include "mux/utf8.h"
+#include "mux/common/recursive_lock.h"
+#include "mux/api/utf8.h"
 #include "support/alloc_fail.h"
 
 namespace {

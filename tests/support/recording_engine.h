@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "mux/mux_engine.h"
+#include "mux/muxer/mux_engine.h"
 
 namespace testsupport {
 

@@ -1,0 +1,63 @@
+#include "mux/buffers/parser_factory.h"
+
+#include <new>
+
+#include "boxes/box_settings.h"
+#include "boxes/box_status.h"
+#include "mux/buffers/buffers_manager.h"
+#include "mux/buffers/stream_buffer.h"
+#include "parsers/aac_parser.h"
+#include "parsers/h264_parser.h"
+
+namespace {
+
+using mp4box::FourCC;
+
+CMP4StreamParserBase* CreateH264(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager& manager) {
+  const double rate = H264ParserRate(record, manager.Settings().inputVideoTimescale);
+  return rate != 0 ? new (std::nothrow) CMP4StreamParserH264(&owner, rate)
+                   : new (std::nothrow) CMP4StreamParserH264(&owner);
+}
+
+// The record's variant is the parser's input mode; its rate times raw access units.
+CMP4StreamParserBase* CreateAac(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager&) {
+  const uint32_t rate = record.rate >= 1.0 && record.rate < 4294967295.0 ? static_cast<uint32_t>(record.rate + 0.5) : 0;
+  return new (std::nothrow) CMP4StreamParserAAC(&owner, record.variant, rate);
+}
+
+struct FactoryRow {
+  uint32_t codec;
+  CMP4StreamParserBase* (*create)(CMP4Buffer&, const mp4_stream_info&, CMP4BuffersManager&);
+};
+
+// Codecs whose parsers this build has.
+constexpr FactoryRow kParsers[] = {
+    {FourCC("h264"), CreateH264},
+    {FourCC("avc "), CreateH264},
+    {FourCC("aac "), CreateAac},
+};
+
+}  // namespace
+
+double H264ParserRate(const mp4_stream_info& record, double inputVideoTimescale) {
+  if (inputVideoTimescale == 0.0) return 0;
+  return record.rate < 10000 ? record.rate / 100 : record.rate / 1000;
+}
+
+int32_t CreateStreamParser(CMP4Buffer& buffer, const mp4_stream_info& record, CMP4BuffersManager& manager) {
+  buffer.SetChunkMode(kChunkByDuration);
+  for (const FactoryRow& row : kParsers) {
+    if (row.codec != record.codec) continue;
+    // A parser's constructor may allocate with containers; their exceptions end here.
+    CMP4StreamParserBase* parser = nullptr;
+    try {
+      parser = row.create(buffer, record, manager);
+    } catch (...) {
+      return -29;
+    }
+    if (!parser) return -29;
+    buffer.AttachParser(parser);
+    return 0;
+  }
+  return -25;
+}

@@ -1,0 +1,35 @@
+// Decisions on the layout of a finished file: movie timescale and header version, media data
+// header form, composition offsets.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "boxes/sample_table_atoms.h"
+#include "mux/engine/status.h"
+
+namespace mp4mux {
+
+// Status of media data that does not fit the 32-bit box size the format requires.
+constexpr int32_t kMediaTooLarge = kEngineInvalid;
+
+struct MovieTimescale {
+  uint32_t timescale;
+  bool version1;  // the movie header needs 64-bit times
+};
+
+// The movie timescale for a movie of `seconds`: `preferred` while the duration fits a 32-bit
+// header field, else 600 when that fits, else `preferred` with a version 1 header.
+MovieTimescale ChooseMovieTimescale(uint32_t preferred, bool already_version1, double seconds);
+
+// The movie duration in ticks of `timescale`, rounded up.
+uint64_t MovieDuration(double seconds, uint32_t timescale);
+
+// True when a box of this payload length fits a 32-bit size field (8-byte header).
+bool FitsSmallBox(uint64_t payload);
+
+// Makes the offsets start at 0 or above (all move up by the smallest's magnitude when it is
+// negative). True when they are all equal, so that no composition offsets need be written.
+bool NormaliseCompositionRuns(std::vector<mp4box::MP4CompositionSample>& runs);
+
+}  // namespace mp4mux

@@ -1,0 +1,44 @@
+// The temporary file that holds the media data while the movie box is placed in front of it:
+// chunks are appended during the run, then read back from the start when the output takes
+// them. The file is created with a unique name (never a guessed one), kept on one descriptor
+// and removed when the object goes away.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "mux/streams/temp_file.h"
+
+namespace mp4mux {
+
+// Status of a reorder file that cannot be created, written or read.
+constexpr int32_t kReorderFileFailure = -89;
+
+class CReorderFile {
+ public:
+  // Creates the file in `directory` (UTF-16, may be null: the temporary directory). Null when
+  // it cannot be created (*status kReorderFileFailure) or memory runs out (*status -29);
+  // else *status is 0.
+  static CReorderFile* Create(const uint16_t* directory, int32_t* status);
+
+  // Appends bytes at the end of what was written. 0 or kReorderFileFailure.
+  int32_t Append(const uint8_t* data, uint64_t size);
+  // Reads the next bytes; the first read after writing starts at the beginning of the file.
+  // *got is the count read. 0 or kReorderFileFailure.
+  int32_t Read(uint8_t* destination, uint32_t max, uint32_t* got);
+  // Empties the file for the media data of a new output.
+  int32_t Truncate();
+
+ private:
+  explicit CReorderFile(TempFile* file) : file_(file) {}
+
+  std::unique_ptr<TempFile> file_;
+  bool reading_ = false;
+  uint64_t written_ = 0;  // bytes appended since creation or the last truncation
+};
+
+// UTF-8 form of a zero-terminated UTF-16 text; null for null or when memory runs out.
+// Unpaired surrogates become U+FFFD.
+std::unique_ptr<char[]> Utf16ToUtf8(const uint16_t* text);
+
+}  // namespace mp4mux

@@ -1,0 +1,43 @@
+// Track numbering: each mode numbers its video, audio and other tracks in its own way.
+#pragma once
+
+#include <cstdint>
+
+#include "boxes/box_settings.h"
+#include "mux/muxer/mux_engine.h"
+
+namespace mp4mux {
+
+constexpr int32_t kSecondPspTrack = -30;
+
+class TrackIdAllocator {
+ public:
+  // Reads the mode flags of `settings` at each call.
+  explicit TrackIdAllocator(const mp4_box_settings& settings) : settings_(settings) {}
+
+  // Counts a track of `handler` as set up and writes its number into *track_id; modes that
+  // do not number a kind leave *track_id as it is. kSecondPspTrack for a second PSP video or
+  // audio track (nothing counted then). In the generic numbering a `reserved` number (from
+  // Reserve) is used as it is.
+  int32_t Assign(uint32_t handler, uint32_t* track_id, uint32_t reserved = 0);
+  // The generic numbering hands a stream its number when it first shows up, so that a
+  // stream recognised later than the one behind it keeps its place. 0 in the other modes.
+  uint32_t Reserve();
+  TrackCounts Counts() const { return counts_; }
+  // Numbering starts again for a new file.
+  void Reset();
+
+ private:
+  static constexpr uint32_t kFirstIsmaVideo = 201;
+  static constexpr uint32_t kFirstIsmaAudio = 101;
+
+  const mp4_box_settings& settings_;
+  bool Generic() const;
+
+  TrackCounts counts_;
+  uint32_t last_generic_ = 0;  // highest number the generic numbering handed out
+  uint32_t next_isma_video_ = kFirstIsmaVideo;
+  uint32_t next_isma_audio_ = kFirstIsmaAudio;
+};
+
+}  // namespace mp4mux

@@ -1,0 +1,106 @@
+// Track set-up: a stream-information record becomes the stream's buffer and parser and its
+// track with the sample description; the checks of codecs against the output mode.
+#include <cmath>
+
+#include "boxes/track_setup.h"
+#include "mux/engine/aac_stream_setup.h"
+#include "mux/engine/engine.h"
+
+namespace mp4mux {
+namespace {
+
+using mp4box::FourCC;
+
+
+bool IsOneOf(uint32_t code, std::initializer_list<const char*> names) {
+  for (const char* name : names) {
+    if (code == mp4box::CMP4BaseAtom::TextToType(name)) return true;
+  }
+  return false;
+}
+
+// Frame duration in 100-ns units from a period in seconds; 0 when it is not usable.
+int64_t FrameDuration(double period) {
+  const double ticks = period * 10000000.0 + 0.5;
+  if (!(ticks >= 1.0) || ticks >= 9.2e18) return 0;
+  return static_cast<int64_t>(ticks);
+}
+
+}  // namespace
+
+int32_t CMP4MuxerEngine::CheckCodecForMode(const mp4_stream_info& info) const {
+  const char* message = nullptr;
+  const uint32_t codec = info.codec;
+  if (box_settings_.bIsSonyPcm && IsOneOf(codec, {"avc ", "h264", "mp4 ", "aac ", "mp3 ", "h263", "jp2c"})) {
+    message = "\nNot supported setting !!\n\n";
+  } else if (box_settings_.bIsMJ2Format && info.handler == FourCC("vide") && !IsOneOf(codec, {"jp2c", "mjpg"})) {
+    message = "\nNot video codec for MJ2 setting !!\n\n";
+  } else if (box_settings_.bIsFlashFormat &&
+             IsOneOf(codec, {"jp2c", "mjpg", "mp4 ", "h263", "mpg2", "twos", "sowt", "lpcm"})) {
+    message = "\nNot supported video codec for FLash setting !!\n\n";
+  }
+  if (!message) return 0;
+  owner_.Callbacks().err_printf(message);
+  return kStreamNotSupported;
+}
+
+int32_t CMP4MuxerEngine::SetupTrackForStream(const StreamRecord& record) {
+  const mp4_stream_info& info = record.info();
+  int32_t status = manager_->RegisterStream(info, FrameDuration(info.frame_period));
+  if (status < 0) return status;
+  const bool mode_without_iods = box_settings_.bISForSonyPSP || box_settings_.bIsSonyPcm ||
+                                 box_settings_.bIsQuickTimeFormat || box_settings_.bIsMJ2Format ||
+                                 box_settings_.bIsFlashFormat;
+  if (mode_without_iods || box_settings_.fragmented || movie_->GetObjectDescriptor()) return 0;
+  return movie_->AddObjectDescriptor();
+}
+
+int32_t CMP4MuxerEngine::BuildTracks() {
+  // In track order, whatever order the streams were recognised in.
+  for (const auto& entry : set_up_records_) {
+    const int32_t status = BuildTrack(entry.second);
+    if (status < 0) return status;
+  }
+  return 0;
+}
+
+int32_t CMP4MuxerEngine::BuildTrack(const StreamRecord& record) {
+  const mp4_stream_info& info = record.info();
+  mp4box::MP4TrackSetup setup;
+  setup.trackId = info.track_id;
+  setup.handlerType = info.handler;
+  setup.codec = info.codec;
+  setup.rate = info.rate;
+  setup.language = info.language;
+  setup.displayAspectNumerator = info.display_aspect[0];
+  setup.displayAspectDenominator = info.display_aspect[1];
+  setup.configuration = static_cast<const uint8_t*>(info.configuration);
+  setup.configurationLength = info.configuration_size;
+  setup.streamRecord = &info;
+  int32_t status = movie_->SetupTrack(setup);
+  if (status >= 0 && record.host_described() && info.width != 0 && info.height != 0) {
+    status = movie_->SetTrackDimensions(info.track_id, info.width, info.height);
+  }
+  return status;
+}
+
+int32_t CMP4MuxerEngine::SetupFromRecord(StreamRecord& record) {
+  mp4_stream_info& info = record.info();
+  int32_t status = CheckCodecForMode(info);
+  if (status < 0) return status;
+  const bool video = info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264"});
+  const bool aac = info.handler == FourCC("soun") && info.codec == FourCC("aac ");
+  if (!video && !aac) return kEngineUnsupported;
+  if (aac) {
+    status = CompleteHostAacRecord(record);
+    if (status < 0) return status;
+  }
+  if (info.track_id == 0) {
+    status = track_ids_.Assign(info.handler, &info.track_id);
+    if (status < 0) return status;
+  }
+  record.MarkHostDescribed();
+  return SetupTrackForStream(record);
+}
+
+}  // namespace mp4mux

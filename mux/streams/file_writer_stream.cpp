@@ -1,0 +1,171 @@
+#include "mux/streams/file_writer_stream.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "mux/streams/library_stream.h"
+#include "mux/streams/numbered_file_name.h"
+
+namespace {
+
+std::unique_ptr<char[]> CopyName(const char* name) {
+  size_t length = std::strlen(name);
+  std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);
+  if (copy) std::memcpy(copy.get(), name, length + 1);
+  return copy;
+}
+
+// The stream's own buffer gathers the writes, so the runtime's buffer would only add a copy.
+FILE* OpenForWriting(const char* path) {
+  FILE* file = std::fopen(path, "wb");
+  if (file && std::setvbuf(file, nullptr, _IONBF, 0) != 0) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}
+
+class FileWriterStream final : public LibraryStream {
+ public:
+  FileWriterStream(FILE* file, std::unique_ptr<uint8_t[]> buffer, uint32_t size,
+                   std::unique_ptr<char[]> first_name)
+      : file_(file), buffer_(std::move(buffer)), size_(size), first_name_(std::move(first_name)) {}
+  ~FileWriterStream() override {
+    if (file_) std::fclose(file_);
+  }
+
+  // Without a file (the next numbered one could not be opened) nothing is taken.
+  uint8_t* Request(uint32_t n) override {
+    if (!file_ || n > size_) return nullptr;
+    if (n > size_ - fill_ && !FlushBuffer()) return nullptr;
+    return buffer_.get() + fill_;
+  }
+
+  uint32_t Advance(uint32_t n) override {
+    uint32_t step = n < size_ - fill_ ? n : size_ - fill_;
+    fill_ += step;
+    total_ += step;
+    return step;
+  }
+
+  uint32_t CopyBytes(uint8_t* p, uint32_t n) override {
+    if (!file_ || (!p && n > 0)) return 0;
+    if (n > size_ - fill_) {
+      if (!FlushBuffer()) return 0;
+      if (n >= size_) {
+        if (!WriteOut(p, n)) return 0;
+        total_ += n;
+        return n;
+      }
+    }
+    if (n > 0) std::memcpy(buffer_.get() + fill_, p, n);
+    fill_ += n;
+    total_ += n;
+    return n;
+  }
+
+  uint32_t Available() override { return size_; }
+
+  uint32_t StartNextFile() override {
+    if (counter_ == UINT32_MAX) return kStreamFailure;
+    std::unique_ptr<char[]> name = NumberedFileName(first_name_.get(), counter_ + 1);
+    if (!name) return kStreamFailure;
+    bool completed = CloseCurrentFile();
+    file_ = OpenForWriting(name.get());
+    if (!file_) {
+      failed_ = true;
+      return kStreamFailure;
+    }
+    current_name_ = std::move(name);
+    ++counter_;
+    total_ = 0;
+    return completed ? 0 : kStreamFailure;
+  }
+
+  uint32_t AuxRequest(uint32_t, uint32_t id, void* p, uint32_t size) override {
+    switch (id) {
+      case kWriterAuxFlush:
+        return file_ && std::fflush(file_) == 0 ? 0 : kStreamFailure;
+      case kWriterAuxNextFile:
+        return StartNextFile();
+      case BS_AUX_CONSUMED:
+        return Answer(&total_, sizeof total_, p, size);
+      case kWriterAuxFileCounter:
+        return Answer(&counter_, sizeof counter_, p, size);
+      case kWriterAuxFileName: {
+        const char* name = Name();
+        size_t length = std::strlen(name);
+        if (!p || size <= length) return kStreamFailure;
+        std::memcpy(p, name, length + 1);
+        return 0;
+      }
+      default:
+        return kStreamFailure;
+    }
+  }
+
+  uint32_t Finish(int32_t) override { return CloseCurrentFile() && !failed_ ? 0 : 1; }
+
+  uint32_t ReadyBytes() const override { return size_ - fill_; }
+
+ private:
+  static uint32_t Answer(const void* value, uint32_t value_size, void* p, uint32_t size) {
+    if (!p || size != value_size) return kStreamFailure;
+    std::memcpy(p, value, value_size);
+    return 0;
+  }
+
+  const char* Name() const { return current_name_ ? current_name_.get() : first_name_.get(); }
+
+  bool WriteOut(const uint8_t* p, size_t n) {
+    if (!file_ || std::fwrite(p, 1, n, file_) != n) {
+      failed_ = true;
+      return false;
+    }
+    return true;
+  }
+
+  // The buffer is empty afterwards in any case; a failed write is remembered for finish.
+  bool FlushBuffer() {
+    bool ok = fill_ == 0 || WriteOut(buffer_.get(), fill_);
+    fill_ = 0;
+    return ok;
+  }
+
+  bool CloseCurrentFile() {
+    bool ok = FlushBuffer();
+    if (file_ && std::fclose(file_) != 0) ok = false;
+    file_ = nullptr;
+    if (!ok) failed_ = true;
+    return ok;
+  }
+
+  FILE* file_;
+  std::unique_ptr<uint8_t[]> buffer_;
+  uint32_t size_;
+  uint32_t fill_ = 0;
+  uint64_t total_ = 0;   // bytes given to the current file
+  uint32_t counter_ = 0; // number of the current file; 0 for the first
+  bool failed_ = false;  // a write or close failed since the stream was opened
+  std::unique_ptr<char[]> first_name_;
+  std::unique_ptr<char[]> current_name_;  // set once numbered files begin
+};
+
+}  // namespace
+
+bufstream* OpenFileWriter(const char* path, uint32_t buffer_size) {
+  if (!path || buffer_size == 0) return nullptr;
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_size]);
+  std::unique_ptr<char[]> name = CopyName(path);
+  if (!buffer || !name) return nullptr;
+  FILE* file = OpenForWriting(path);
+  if (!file) return nullptr;
+  auto* impl = new (std::nothrow) FileWriterStream(file, std::move(buffer), buffer_size, std::move(name));
+  if (!impl) {
+    std::fclose(file);
+    return nullptr;
+  }
+  return AttachLibraryStream(impl, LibraryStreamSlots{true, 1});
+}
