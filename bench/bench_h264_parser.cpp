@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "parsers/h264_parser.h"
+#include "parsers/h264/parser.h"
 #include "tests/parsers/fakes.h"
 
 namespace {

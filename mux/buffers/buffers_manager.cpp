@@ -8,7 +8,7 @@
 #include "boxes/box_status.h"
 #include "mux/buffers/parser_factory.h"
 #include "mux/buffers/stream_buffer_collect.h"
-#include "parsers/media_time.h"
+#include "parsers/framework/media_time.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "boxes/box_status.h"
 #include "mux/buffers/buffers_manager.h"
 #include "mux/buffers/stream_buffer.h"
-#include "parsers/aac_parser.h"
-#include "parsers/h264_parser.h"
+#include "parsers/aac/parser.h"
+#include "parsers/h264/parser.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "boxes/box_settings.h"
 #include "boxes/box_status.h"
 #include "mux/buffers/buffers_manager.h"
-#include "parsers/media_time.h"
-#include "parsers/parser_audio.h"
-#include "parsers/parser_video.h"
+#include "parsers/framework/media_time.h"
+#include "parsers/framework/parser_audio.h"
+#include "parsers/framework/parser_video.h"
 
 namespace {
 constexpr uint8_t kContinuousTimeMode = 2;

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "mp4mux.h"
-#include "parsers/buffered_sample.h"
-#include "parsers/parser_base.h"
-#include "parsers/parser_callback.h"
-#include "parsers/visitor.h"
+#include "parsers/framework/buffered_sample.h"
+#include "parsers/framework/parser_base.h"
+#include "parsers/framework/parser_callback.h"
+#include "parsers/framework/visitor.h"
 
 class CMP4BuffersManager;
 struct mp4_box_settings;

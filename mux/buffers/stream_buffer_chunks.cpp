@@ -6,7 +6,7 @@
 #include "boxes/box_status.h"
 #include "mux/buffers/buffers_manager.h"
 #include "mux/buffers/stream_buffer.h"
-#include "parsers/media_time.h"
+#include "parsers/framework/media_time.h"
 
 namespace {
 constexpr uint32_t kSound = mp4box::FourCC("soun");

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "mux/buffers/buffers_manager.h"
-#include "parsers/media_time.h"
+#include "parsers/framework/media_time.h"
 
 CCollectBuffered::~CCollectBuffered() {
   for (CMP4BufferedSample* sample : collected) delete sample;

@@ -5,8 +5,8 @@
 #include "boxes/aac_audio_config.h"
 #include "boxes/box_status.h"
 #include "mux/engine/status.h"
-#include "parsers/aac_parser.h"
-#include "parsers/aac_parser_loas.h"
+#include "parsers/aac/parser.h"
+#include "parsers/aac/parser_loas.h"
 #include "spl/aac/adts_detector.h"
 #include "spl/aac/loas_detector.h"
 

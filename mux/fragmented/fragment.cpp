@@ -8,7 +8,7 @@
 #include "boxes/fragment_sample_flags.h"
 #include "mux/engine/status.h"
 #include "mux/fragmented/writer.h"
-#include "parsers/media_time.h"
+#include "parsers/framework/media_time.h"
 
 namespace mp4mux {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "boxes/header_atoms.h"
 #include "mux/engine/status.h"
-#include "parsers/media_time.h"
+#include "parsers/framework/media_time.h"
 
 namespace mp4mux {
 namespace {

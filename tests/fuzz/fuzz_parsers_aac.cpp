@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "parsers/aac_parser.h"
+#include "parsers/aac/parser.h"
 #include "tests/fuzz/push_pieces.h"
 #include "tests/parsers/fakes.h"
 

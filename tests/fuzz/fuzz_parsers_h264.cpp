@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "parsers/h264_parser.h"
+#include "parsers/h264/parser.h"
 #include "tests/fuzz/push_pieces.h"
 #include "tests/parsers/fakes.h"
 

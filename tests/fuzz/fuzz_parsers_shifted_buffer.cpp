@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "parsers/media_time.h"
-#include "parsers/shifted_buffer.h"
+#include "parsers/framework/media_time.h"
+#include "parsers/framework/shifted_buffer.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "mux/engine/aac_stream_setup.h"
-#include "parsers/aac_parser.h"
+#include "parsers/aac/parser.h"
 #include "tests/spl/aac_builders.h"
 
 namespace {

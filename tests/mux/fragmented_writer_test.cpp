@@ -7,7 +7,7 @@
 
 #include "e2e/fragmented_walk.h"
 #include "mux/fragmented_harness.h"
-#include "parsers/media_time.h"
+#include "parsers/framework/media_time.h"
 #include "support/alloc_fail.h"
 
 namespace fragtest {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "parsers/aac_parser.h"
+#include "parsers/aac/parser.h"
 #include "tests/parsers/fakes.h"
 #include "tests/spl/aac_builders.h"
 

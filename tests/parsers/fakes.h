@@ -8,8 +8,8 @@
 
 #include "boxes/box_settings.h"
 #include "drm/encryption_applier.h"
-#include "parsers/buffered_sample.h"
-#include "parsers/parser_callback.h"
+#include "parsers/framework/buffered_sample.h"
+#include "parsers/framework/parser_callback.h"
 
 namespace parsers_test {
 

@@ -1,11 +1,11 @@
-#include "parsers/frame_sequence.h"
+#include "parsers/framework/frame_sequence.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "fakes.h"
-#include "parsers/buffered_sample.h"
+#include "parsers/framework/buffered_sample.h"
 #include "support/alloc_fail.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <deque>
 #include <random>
 
-#include "parsers/front_queue.h"
+#include "parsers/framework/front_queue.h"
 
 namespace {
 

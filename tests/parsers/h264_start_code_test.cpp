@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "parsers/h264_start_code.h"
+#include "parsers/h264/start_code.h"
 
 namespace {
 

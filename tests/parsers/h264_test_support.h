@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "parsers/buffered_sample.h"
+#include "parsers/framework/buffered_sample.h"
 #include "parsers/fakes.h"
-#include "parsers/h264_parser.h"
+#include "parsers/h264/parser.h"
 
 namespace h264test {
 

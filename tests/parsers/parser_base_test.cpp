@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fakes.h"
-#include "parsers/parser_base.h"
+#include "parsers/framework/parser_base.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "fakes.h"
-#include "parsers/parser_audio.h"
-#include "parsers/parser_video.h"
+#include "parsers/framework/parser_audio.h"
+#include "parsers/framework/parser_video.h"
 #include "support/alloc_fail.h"
 
 namespace {

@@ -1,11 +1,11 @@
-#include "parsers/shifted_buffer.h"
+#include "parsers/framework/shifted_buffer.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "parsers/media_time.h"
+#include "parsers/framework/media_time.h"
 #include "support/alloc_fail.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "parsers/parser_base.h"
+#include "parsers/framework/parser_base.h"
 
 int32_t CMP4StreamParserBase::PushSubSamples(const uint8_t*, uint32_t, int64_t, int64_t, uint32_t,
                                              const uint32_t*) {

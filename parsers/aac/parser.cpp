@@ -1,4 +1,4 @@
-#include "parsers/aac_parser.h"
+#include "parsers/aac/parser.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "parsers/parser_audio.h"
+#include "parsers/framework/parser_audio.h"
 
 #include <cstring>
 #include <memory>
@@ -6,7 +6,7 @@
 
 #include "boxes/box_settings.h"
 #include "drm/encryption_applier.h"
-#include "parsers/buffered_sample.h"
+#include "parsers/framework/buffered_sample.h"
 
 int32_t CMP4StreamParserAudio::Reset() {
   if (frames.Count() > 0) {

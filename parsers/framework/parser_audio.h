@@ -3,8 +3,8 @@
 // mark-based times of each frame can use the next frame's start.
 #pragma once
 
-#include "parsers/encrypted_parser.h"
-#include "parsers/parser_base.h"
+#include "parsers/framework/encrypted_parser.h"
+#include "parsers/framework/parser_base.h"
 
 // Writes the plain bytes of a frame that is not one byte range of the input (say, a payload
 // at a bit position) straight into its sample.

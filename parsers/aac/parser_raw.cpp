@@ -1,7 +1,7 @@
 // Raw access units: every push is one sample, timed by its own start and stop when both are
 // known, else by the parser clock at the stream's rate.
-#include "parsers/aac_parser.h"
-#include "parsers/media_time.h"
+#include "parsers/aac/parser.h"
+#include "parsers/framework/media_time.h"
 
 int32_t CMP4StreamParserAAC::PushRawAccessUnit(const uint8_t* data, uint32_t size, int64_t start, int64_t stop) {
   if (!data || size == 0) return -28;

@@ -1,4 +1,4 @@
-#include "parsers/buffered_sample.h"
+#include "parsers/framework/buffered_sample.h"
 
 #include <cstring>
 #include <new>

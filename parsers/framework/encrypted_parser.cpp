@@ -1,4 +1,4 @@
-#include "parsers/encrypted_parser.h"
+#include "parsers/framework/encrypted_parser.h"
 
 #include <algorithm>
 #include <cstring>

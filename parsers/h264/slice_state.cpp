@@ -1,4 +1,4 @@
-#include "parsers/h264_slice_state.h"
+#include "parsers/h264/slice_state.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "parsers/media_time.h"
+#include "parsers/framework/media_time.h"
 
 class CMP4BufferedSample {
  public:

@@ -1,4 +1,4 @@
-#include "parsers/h264_nal_item.h"
+#include "parsers/h264/nal_item.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "parsers/front_queue.h"
+#include "parsers/framework/front_queue.h"
 
 class CMP4BufferedSample;
 class CParserCallBack;

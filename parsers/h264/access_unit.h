@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "parsers/front_queue.h"
-#include "parsers/h264_byte_source.h"
-#include "parsers/h264_nal_item.h"
-#include "parsers/h264_options.h"
+#include "parsers/framework/front_queue.h"
+#include "parsers/h264/byte_source.h"
+#include "parsers/h264/nal_item.h"
+#include "parsers/h264/options.h"
 
 class IDrmEncryptionApplier;
 

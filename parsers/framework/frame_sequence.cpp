@@ -1,9 +1,9 @@
-#include "parsers/frame_sequence.h"
+#include "parsers/framework/frame_sequence.h"
 
 #include <algorithm>
 
-#include "parsers/buffered_sample.h"
-#include "parsers/parser_callback.h"
+#include "parsers/framework/buffered_sample.h"
+#include "parsers/framework/parser_callback.h"
 
 CFrameSequenceBase::~CFrameSequenceBase() {
   for (Entry& entry : entries) delete entry.sample;

@@ -1,9 +1,9 @@
-#include "parsers/h264_parser.h"
+#include "parsers/h264/parser.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "parsers/h264_access_unit.h"
+#include "parsers/h264/access_unit.h"
 
 CMP4StreamParserH264::CMP4StreamParserH264(CParserCallBack* owner)
     : CMP4StreamParserVideo(owner), pictures(owner) {}

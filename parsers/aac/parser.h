@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "parsers/parser_audio.h"
+#include "parsers/framework/parser_audio.h"
 #include "spl/aac/aac_scanners.h"
 #include "spl/aac/loas_header.h"
 #include "spl/header_base.h"

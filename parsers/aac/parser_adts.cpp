@@ -1,10 +1,10 @@
 // ADTS frames: each sample is the raw data after the frame's own header (7 bytes, or 9 with
 // a CRC).
-#include "parsers/aac_parser.h"
+#include "parsers/aac/parser.h"
 
 #include <algorithm>
 
-#include "parsers/media_time.h"
+#include "parsers/framework/media_time.h"
 #include "spl/aac/adts_header.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "parsers/frame_sequence.h"
+#include "parsers/framework/frame_sequence.h"
 
 class CMP4BufferedSampleEx;
 

@@ -2,7 +2,7 @@
 // group of pictures is complete.
 #pragma once
 
-#include "parsers/parser_base.h"
+#include "parsers/framework/parser_base.h"
 
 class CMP4StreamParserVideo : public CMP4StreamParserBase {
  public:

@@ -1,7 +1,7 @@
 // Which NAL units of an H.264 access unit go into its sample, by the stream options.
 #pragma once
 
-#include "parsers/h264_nal_item.h"
+#include "parsers/h264/nal_item.h"
 
 class CParserCallBack;
 

@@ -5,10 +5,10 @@
 
 #include <cstdint>
 
-#include "parsers/frame_sequence.h"
-#include "parsers/parser_callback.h"
-#include "parsers/shifted_buffer.h"
-#include "parsers/visitor.h"
+#include "parsers/framework/frame_sequence.h"
+#include "parsers/framework/parser_callback.h"
+#include "parsers/framework/shifted_buffer.h"
+#include "parsers/framework/visitor.h"
 
 class CMP4StreamParserBase : public IVisitor::IVisitDispatch {
  public:

@@ -1,13 +1,13 @@
 // LOAS AudioSyncStream frames: every subframe's PayloadMux becomes one sample. The payload
 // starts at any bit position, so its bytes are shifted into alignment as they are copied
 // into the sample: one pass, and the input stays as it was pushed.
-#include "parsers/aac_parser_loas.h"
+#include "parsers/aac/parser_loas.h"
 
 #include <cstring>
 #include <new>
 
-#include "parsers/aac_parser.h"
-#include "parsers/media_time.h"
+#include "parsers/aac/parser.h"
+#include "parsers/framework/media_time.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "parsers/h264_picture_timing.h"
+#include "parsers/h264/picture_timing.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "parsers/buffered_sample.h"
+#include "parsers/framework/buffered_sample.h"
 
 namespace {
 

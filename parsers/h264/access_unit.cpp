@@ -1,4 +1,4 @@
-#include "parsers/h264_access_unit.h"
+#include "parsers/h264/access_unit.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "parsers/h264_options.h"
+#include "parsers/h264/options.h"
 
-#include "parsers/parser_callback.h"
+#include "parsers/framework/parser_callback.h"
 
 H264NalOptions H264NalOptions::FromOwner(CParserCallBack& owner) {
   H264NalOptions options;

@@ -10,15 +10,15 @@
 #include <cstdint>
 #include <deque>
 
-#include "parsers/encrypted_parser.h"
-#include "parsers/front_queue.h"
-#include "parsers/h264_byte_source.h"
-#include "parsers/h264_nal_item.h"
-#include "parsers/h264_options.h"
-#include "parsers/h264_picture_timing.h"
-#include "parsers/h264_slice_state.h"
-#include "parsers/h264_start_code.h"
-#include "parsers/parser_video.h"
+#include "parsers/framework/encrypted_parser.h"
+#include "parsers/framework/front_queue.h"
+#include "parsers/h264/byte_source.h"
+#include "parsers/h264/nal_item.h"
+#include "parsers/h264/options.h"
+#include "parsers/h264/picture_timing.h"
+#include "parsers/h264/slice_state.h"
+#include "parsers/h264/start_code.h"
+#include "parsers/framework/parser_video.h"
 
 class CMP4StreamParserH264 : public CMP4StreamParserVideo, public CEncryptedParser {
  public:

@@ -4,9 +4,9 @@
 #include <new>
 
 #include "drm/encryption_applier.h"
-#include "parsers/buffered_sample.h"
-#include "parsers/h264_access_unit.h"
-#include "parsers/h264_parser.h"
+#include "parsers/framework/buffered_sample.h"
+#include "parsers/h264/access_unit.h"
+#include "parsers/h264/parser.h"
 #include "spl/h264/sps.h"
 
 namespace {

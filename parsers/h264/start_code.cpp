@@ -1,4 +1,4 @@
-#include "parsers/h264_start_code.h"
+#include "parsers/h264/start_code.h"
 
 #include <emmintrin.h>
 

@@ -1,5 +1,5 @@
-#include "parsers/buffered_sample.h"
-#include "parsers/frame_sequence.h"
+#include "parsers/framework/buffered_sample.h"
+#include "parsers/framework/frame_sequence.h"
 
 namespace {
 // A frame without a mark time takes its parser time, else the given estimate.

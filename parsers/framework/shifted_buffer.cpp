@@ -1,9 +1,9 @@
-#include "parsers/shifted_buffer.h"
+#include "parsers/framework/shifted_buffer.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "parsers/media_time.h"
+#include "parsers/framework/media_time.h"
 
 mux_mp4_CShiftedBuffer::mux_mp4_CShiftedBuffer() : data(kInitialCapacity) {}
 
