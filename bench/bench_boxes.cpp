@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "boxes/container_atoms.h"
+#include "boxes/movie/container_atoms.h"
 
 using namespace mp4box;
 using Clock = std::chrono::steady_clock;

@@ -4,8 +4,8 @@
 #include <memory>
 #include <new>
 
-#include "boxes/box_settings.h"
-#include "boxes/box_status.h"
+#include "boxes/core/box_settings.h"
+#include "boxes/core/box_status.h"
 #include "mux/buffers/parser_factory.h"
 #include "mux/buffers/stream_buffer_collect.h"
 #include "parsers/framework/media_time.h"

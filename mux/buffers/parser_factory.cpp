@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "boxes/box_settings.h"
-#include "boxes/box_status.h"
+#include "boxes/core/box_settings.h"
+#include "boxes/core/box_status.h"
 #include "mux/buffers/buffers_manager.h"
 #include "mux/buffers/stream_buffer.h"
 #include "parsers/aac/parser.h"

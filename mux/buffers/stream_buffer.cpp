@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "boxes/box_settings.h"
-#include "boxes/box_status.h"
+#include "boxes/core/box_settings.h"
+#include "boxes/core/box_status.h"
 #include "mux/buffers/buffers_manager.h"
 #include "parsers/framework/media_time.h"
 #include "parsers/framework/parser_audio.h"

@@ -2,8 +2,8 @@
 // output) or fragment (fragmented output), and what the writers take from it.
 #include <algorithm>
 
-#include "boxes/box_settings.h"
-#include "boxes/box_status.h"
+#include "boxes/core/box_settings.h"
+#include "boxes/core/box_status.h"
 #include "mux/buffers/buffers_manager.h"
 #include "mux/buffers/stream_buffer.h"
 #include "parsers/framework/media_time.h"

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "boxes/box_settings.h"
-#include "boxes/header_atoms.h"
+#include "boxes/core/box_settings.h"
+#include "boxes/movie/header_atoms.h"
 #include "mp4mux.h"
 
 namespace mp4mux {

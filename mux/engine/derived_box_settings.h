@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "boxes/box_settings.h"
+#include "boxes/core/box_settings.h"
 #include "mp4mux.h"
 #include "mux/settings/internal_settings.h"
 

@@ -10,13 +10,13 @@
 #include <memory>
 #include <vector>
 
-#include "boxes/base_stream.h"
-#include "boxes/box_settings.h"
-#include "boxes/container_atoms.h"
-#include "boxes/data_atoms.h"
-#include "boxes/header_atoms.h"
-#include "boxes/samples_table.h"
-#include "boxes/tree_context.h"
+#include "boxes/core/base_stream.h"
+#include "boxes/core/box_settings.h"
+#include "boxes/movie/container_atoms.h"
+#include "boxes/core/data_atoms.h"
+#include "boxes/movie/header_atoms.h"
+#include "boxes/sample_tables/samples_table.h"
+#include "boxes/core/tree_context.h"
 #include "mux/buffers/buffers_manager.h"
 #include "mux/engine/reorder_file.h"
 #include "mux/engine/status.h"

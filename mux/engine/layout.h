@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "boxes/sample_table_atoms.h"
+#include "boxes/sample_tables/sample_table_atoms.h"
 #include "mux/engine/status.h"
 
 namespace mp4mux {

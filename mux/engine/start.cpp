@@ -4,7 +4,7 @@
 #include <ctime>
 #include <new>
 
-#include "boxes/sample_entry_builder.h"
+#include "boxes/sample_entries/sample_entry_builder.h"
 #include "mux/engine/engine.h"
 #include "mux/engine/derived_box_settings.h"
 #include "mux/engine/brands.h"

@@ -1,6 +1,6 @@
 #include "mux/engine/track_ids.h"
 
-#include "boxes/box_status.h"
+#include "boxes/core/box_status.h"
 
 namespace mp4mux {
 namespace {

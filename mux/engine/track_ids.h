@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "boxes/box_settings.h"
+#include "boxes/core/box_settings.h"
 #include "mux/muxer/mux_engine.h"
 
 namespace mp4mux {

@@ -2,7 +2,7 @@
 // track with the sample description; the checks of codecs against the output mode.
 #include <cmath>
 
-#include "boxes/track_setup.h"
+#include "boxes/movie/track_setup.h"
 #include "mux/engine/aac_stream_setup.h"
 #include "mux/engine/engine.h"
 

@@ -1,7 +1,7 @@
 // The modes fragmented output is written in: the others need per-fragment boxes (trick play,
 // sub-samples, sample encryption, DECE head boxes) or finishing steps that grow the movie box
 // after the fragments have been placed behind it.
-#include "boxes/box_settings.h"
+#include "boxes/core/box_settings.h"
 #include "mux/engine/status.h"
 #include "mux/fragmented/writer.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <new>
 
-#include "boxes/header_atoms.h"
+#include "boxes/movie/header_atoms.h"
 #include "mux/engine/status.h"
 #include "parsers/framework/media_time.h"
 

@@ -12,12 +12,12 @@
 #include <memory>
 #include <vector>
 
-#include "boxes/container_atoms.h"
-#include "boxes/edit_list_atom.h"
-#include "boxes/fragment_moof.h"
-#include "boxes/fragment_movie_extends.h"
-#include "boxes/fragment_random_access.h"
-#include "boxes/tree_context.h"
+#include "boxes/movie/container_atoms.h"
+#include "boxes/movie/edit_list_atom.h"
+#include "boxes/fragments/moof.h"
+#include "boxes/fragments/movie_extends.h"
+#include "boxes/fragments/random_access.h"
+#include "boxes/core/tree_context.h"
 #include "mux/buffers/buffers_manager.h"
 #include "mux/common/host_callbacks.h"
 

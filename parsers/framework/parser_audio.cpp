@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "boxes/box_settings.h"
+#include "boxes/core/box_settings.h"
 #include "drm/encryption_applier.h"
 #include "parsers/framework/buffered_sample.h"
 

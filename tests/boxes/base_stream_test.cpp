@@ -1,11 +1,11 @@
-#include "boxes/base_stream.h"
+#include "boxes/core/base_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <vector>
 
-#include "boxes/box_status.h"
+#include "boxes/core/box_status.h"
 
 using namespace mp4box;
 

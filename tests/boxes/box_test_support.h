@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "boxes/base_atom.h"
-#include "boxes/box_settings.h"
-#include "boxes/sample_description_atom.h"
-#include "boxes/track_setup.h"
-#include "boxes/tree_context.h"
+#include "boxes/core/base_atom.h"
+#include "boxes/core/box_settings.h"
+#include "boxes/sample_entries/sample_description_atom.h"
+#include "boxes/movie/track_setup.h"
+#include "boxes/core/tree_context.h"
 
 namespace boxtest {
 

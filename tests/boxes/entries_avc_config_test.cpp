@@ -2,7 +2,7 @@
 // streams (tests/fixtures/*.avcC.bin).
 #include <gtest/gtest.h>
 
-#include "boxes/avc_config_atom.h"
+#include "boxes/sample_entries/avc_config_atom.h"
 #include "entries_support.h"
 #include "support/alloc_fail.h"
 

@@ -2,8 +2,8 @@
 // ISO/IEC 14496-3 §1.6.2.1.
 #include <gtest/gtest.h>
 
-#include "boxes/audio_config_reader.h"
-#include "boxes/es_descriptor_atom.h"
+#include "boxes/sample_entries/audio_config_reader.h"
+#include "boxes/sample_entries/es_descriptor_atom.h"
 #include "entries_support.h"
 #include "support/alloc_fail.h"
 

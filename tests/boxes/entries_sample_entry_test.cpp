@@ -7,9 +7,9 @@
 #include <memory>
 #include <thread>
 
-#include "boxes/data_atoms.h"
-#include "boxes/sample_description_atom.h"
-#include "boxes/sample_entry_builder.h"
+#include "boxes/core/data_atoms.h"
+#include "boxes/sample_entries/sample_description_atom.h"
+#include "boxes/sample_entries/sample_entry_builder.h"
 #include "entries_support.h"
 #include "support/alloc_fail.h"
 

@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "boxes/base_atom.h"
-#include "boxes/base_stream.h"
+#include "boxes/core/base_atom.h"
+#include "boxes/core/base_stream.h"
 #include "spl/nal_builder.h"
 
 namespace entriestest {

@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "boxes/fragment_movie_extends.h"
-#include "boxes/fragment_random_access.h"
+#include "boxes/fragments/movie_extends.h"
+#include "boxes/fragments/random_access.h"
 #include "fragment_test_support.h"
 
 using namespace mp4box;

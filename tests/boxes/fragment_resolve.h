@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "boxes/fragment_moof.h"
+#include "boxes/fragments/moof.h"
 
 namespace mp4box {
 

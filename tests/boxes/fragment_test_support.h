@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "box_test_support.h"
-#include "boxes/fragment_moof.h"
+#include "boxes/fragments/moof.h"
 #include "fragment_resolve.h"
 
 namespace boxtest {

@@ -6,9 +6,9 @@
 #include <memory>
 #include <new>
 
-#include "boxes/data_atoms.h"
-#include "boxes/fragment_movie_extends.h"
-#include "boxes/fragment_random_access.h"
+#include "boxes/core/data_atoms.h"
+#include "boxes/fragments/movie_extends.h"
+#include "boxes/fragments/random_access.h"
 #include "fragment_test_support.h"
 #include "support/alloc_fail.h"
 

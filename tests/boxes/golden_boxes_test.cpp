@@ -2,7 +2,7 @@
 // pinned to 0xE179A180.
 #include <gtest/gtest.h>
 
-#include "boxes/container_atoms.h"
+#include "boxes/movie/container_atoms.h"
 #include "movie_fixture.h"
 
 using namespace mp4box;

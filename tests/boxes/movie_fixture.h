@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "boxes/container_atoms.h"
+#include "boxes/movie/container_atoms.h"
 #include "box_test_support.h"
 
 namespace boxtest {

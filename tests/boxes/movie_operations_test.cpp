@@ -3,8 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "boxes/box_time.h"
-#include "boxes/display_size.h"
+#include "boxes/core/box_time.h"
+#include "boxes/movie/display_size.h"
 #include "movie_fixture.h"
 #include "support/alloc_fail.h"
 

@@ -1,11 +1,11 @@
-#include "boxes/samples_table.h"
+#include "boxes/sample_tables/samples_table.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "boxes/box_status.h"
+#include "boxes/core/box_status.h"
 
 using namespace mp4box;
 

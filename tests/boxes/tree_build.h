@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "boxes/container_atoms.h"
+#include "boxes/movie/container_atoms.h"
 #include "box_test_support.h"
 
 namespace boxtest {

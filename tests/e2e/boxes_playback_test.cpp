@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "boxes/container_atoms.h"
+#include "boxes/movie/container_atoms.h"
 #include "e2e/oracle.h"
 
 using namespace mp4box;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "boxes/container_atoms.h"
-#include "boxes/sample_entry_builder.h"
-#include "boxes/track_setup.h"
+#include "boxes/movie/container_atoms.h"
+#include "boxes/sample_entries/sample_entry_builder.h"
+#include "boxes/movie/track_setup.h"
 #include "e2e/oracle.h"
 
 using namespace mp4box;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "boxes/edit_list_atom.h"
-#include "boxes/fragment_children.h"
-#include "boxes/fragment_movie_extends.h"
-#include "boxes/fragment_random_access.h"
+#include "boxes/movie/edit_list_atom.h"
+#include "boxes/fragments/children.h"
+#include "boxes/fragments/movie_extends.h"
+#include "boxes/fragments/random_access.h"
 #include "boxes/fragment_test_support.h"
 #include "e2e/engine_box_walk.h"
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <vector>
 
-#include "boxes/audio_config_reader.h"
-#include "boxes/avc_config_atom.h"
-#include "boxes/es_descriptor_atom.h"
-#include "boxes/sample_description_atom.h"
+#include "boxes/sample_entries/audio_config_reader.h"
+#include "boxes/sample_entries/avc_config_atom.h"
+#include "boxes/sample_entries/es_descriptor_atom.h"
+#include "boxes/sample_entries/sample_description_atom.h"
 
 using namespace mp4box;
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "boxes/fragment_moof.h"
-#include "boxes/fragment_movie_extends.h"
-#include "boxes/fragment_random_access.h"
+#include "boxes/fragments/moof.h"
+#include "boxes/fragments/movie_extends.h"
+#include "boxes/fragments/random_access.h"
 #include "tests/boxes/fragment_resolve.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <thread>
 #include <tuple>
 
-#include "boxes/box_settings.h"
+#include "boxes/core/box_settings.h"
 #include "mux/buffers/buffers_manager.h"
 #include "mux/buffers/parser_factory.h"
 #include "mux/buffers/stream_buffer_collect.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "boxes/header_atoms.h"
+#include "boxes/movie/header_atoms.h"
 #include "mux/engine/derived_box_settings.h"
 #include "mux/engine/brands.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "boxes/box_status.h"
+#include "boxes/core/box_status.h"
 #include "mux/engine/reorder_file.h"
 #include "mux/engine/stream_record.h"
 #include "mux/engine/track_ids.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "boxes/box_settings.h"
-#include "boxes/container_atoms.h"
-#include "boxes/header_atoms.h"
+#include "boxes/core/box_settings.h"
+#include "boxes/movie/container_atoms.h"
+#include "boxes/movie/header_atoms.h"
 #include "mux/buffers/buffers_manager.h"
 #include "mux/fragmented/writer.h"
 

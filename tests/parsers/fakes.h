@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "boxes/box_settings.h"
+#include "boxes/core/box_settings.h"
 #include "drm/encryption_applier.h"
 #include "parsers/framework/buffered_sample.h"
 #include "parsers/framework/parser_callback.h"

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "boxes/box_settings.h"
+#include "boxes/core/box_settings.h"
 #include "parsers/h264_test_support.h"
 
 namespace {

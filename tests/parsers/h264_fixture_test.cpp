@@ -6,7 +6,7 @@
 #include <map>
 #include <tuple>
 
-#include "boxes/box_settings.h"
+#include "boxes/core/box_settings.h"
 #include "parsers/h264_test_support.h"
 
 namespace {

@@ -1,0 +1,51 @@
+// The handler box 'hdlr' with the handler name chosen per track kind, and the media information
+// header ('vmhd', 'smhd', 'sthd', 'gmhd', 'nmhd') whose type follows the handler.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "boxes/core/base_atom.h"
+
+namespace mp4box {
+
+class CMP4HandlerReferenceAtom : public CMP4FullAtom {
+ public:
+  explicit CMP4HandlerReferenceAtom(const MP4TreeContext* context)
+      : CMP4FullAtom(context, FourCC("hdlr")) {}
+  int32_t Read(CMP4BaseStream& stream) override;
+  int32_t Write(CMP4BaseStream& stream) override;
+  int32_t CalculateSize() override;
+  // Handler type and name for a handler or codec code in the output mode; codes of no group
+  // leave both unchanged. kNoMemory when the name cannot be kept.
+  int32_t SetHandlerForType(uint32_t code, uint32_t variant);
+  uint32_t GetHandlerType() const { return handlerType_; }
+  // The name field as stored: zero-terminated text, or a length byte and text (QuickTime);
+  // always followed by a terminator in memory.
+  const uint8_t* GetName() const { return name_.get(); }
+  uint32_t GetNameLength() const { return nameLength_; }
+
+ private:
+  int32_t SetName(const char* text, bool counted);
+
+  uint32_t preDefined_ = 0;
+  uint32_t handlerType_ = 0;
+  uint32_t nameLength_ = 0;
+  std::unique_ptr<uint8_t[]> name_;
+};
+
+class CMP4MediaInformationHeaderAtom : public CMP4FullAtom {
+ public:
+  explicit CMP4MediaInformationHeaderAtom(const MP4TreeContext* context)
+      : CMP4FullAtom(context, FourCC("vmhd"), 0, 1) {}
+  int32_t Write(CMP4BaseStream& stream) override;
+  int32_t CalculateSize() override;
+  // 'vide' → 'vmhd', 'soun' → 'smhd' (flags 0), 'subt' → 'sthd', 'tmcd' → 'gmhd'; any other code
+  // becomes the box type itself.
+  int32_t SetHandlerType(uint32_t handlerType);
+
+ private:
+  uint64_t PayloadSize() const;
+};
+
+}  // namespace mp4box
