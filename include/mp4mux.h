@@ -1,4 +1,21 @@
-/* Public interface of the MP4 multiplexer library. Compiles as C11 and C++17. */
+/* Public interface of the MP4 multiplexer library. Compiles as C11 and C++17.
+ *
+ * A host muxes one output file like this:
+ *   1. mp4MuxDefaults fills a settings record from a preset; the host adjusts fields.
+ *   2. mp4MuxChkSettings checks the record (optional; mp4MuxNew checks it too).
+ *   3. mp4MuxNew creates the muxer handle.
+ *   4. Per input: mp4MuxAddFile (a file by name), mp4MuxAddFileBS (a host stream the library
+ *      reads) or mp4MuxAddStream (a host stream the host pushes data through).
+ *   5. Once: mp4MuxInitFile (a file by name), mp4MuxInitFileBS or mp4MuxInitStream (a host
+ *      stream) names the output.
+ *   6. mp4Mux reads the file and host-stream inputs and writes the output until the run is
+ *      complete; with pushed inputs the host sends its data through the input streams instead.
+ *   7. mp4MuxDone finishes the output and closes the library's streams.
+ *   8. mp4MuxFree releases the handle.
+ * Functions returning int32_t answer 0 on success and non-zero on failure; failures are
+ * reported through the host's err_printf (see mp4mux_get_rc_fn). Records and texts handed to
+ * a call are read or copied during the call unless a comment says otherwise. Handles on
+ * different threads share nothing. */
 #ifndef MP4MUX_H
 #define MP4MUX_H
 
@@ -21,7 +38,19 @@ extern "C" {
 /* ---- Byte streams shared by the host and the library ------------------------------ */
 
 /* Every operation takes its stream first. The library creates file- and memory-backed
- * streams of its own; the host may hand in streams of its own with the same layout. */
+ * streams of its own; the host may hand in streams of its own with the same layout.
+ * A host stream stays the host's: the library never calls its finish or destroy slot, and the
+ * stream must stay valid until mp4MuxDone has returned (the host closes it afterwards).
+ * Slots the library uses on a host stream:
+ *   input  (mp4MuxAddFileBS, mp4MuxAddStream): request(n) gives a pointer to the next n
+ *          bytes or null; advance(n) consumes n bytes; available() (may be null) the most
+ *          bytes one request can give; aux_request (may be null) BS_AUX_TOTAL_SIZE and
+ *          BS_AUX_CONSUMED, answering 0 when it knows them.
+ *   output (mp4MuxInitFileBS, mp4MuxInitStream, MP4MUX_PUSH_OUTPUT): copybytes(p, n) appends
+ *          n bytes and returns the count taken; aux_request must answer 0 to BS_AUX_WRITE_AT
+ *          and BS_AUX_RELOCATE, which patch bytes written earlier, else the run fails.
+ * mp4MuxAddStream puts the library's push handler and its own record into the aux_request and
+ * owner slots; mp4MuxDone puts the host's values back. */
 typedef struct bufstream bufstream_tt;
 struct bufstream {
   uint32_t ready_bytes;                                                        /* 0x00 */
@@ -64,7 +93,9 @@ MP4MUX_STATIC_ASSERT(offsetof(struct bufstream, state) == 0x68, "bufstream layou
 #define BS_AUX_WRITE_AT 0x000C0011u      /* bs_write_at_request in: write at a file offset */
 #define BS_AUX_RELOCATE 0x000C0020u      /* bs_relocation_block in: move file ranges */
 
-/* Request 0x000C0011: write size bytes of data at a file offset. Size argument 20. */
+/* Request 0x000C0011: write size bytes of data at a file offset. Size argument 20. The
+ * library sends it to the output, for instance for the final size of the media data box;
+ * data is valid during the call only. */
 #pragma pack(push, 4)
 typedef struct bs_write_at_request {
   uint64_t offset;
@@ -76,7 +107,10 @@ MP4MUX_STATIC_ASSERT(sizeof(bs_write_at_request) == 20, "write-at request layout
 MP4MUX_STATIC_ASSERT(offsetof(bs_write_at_request, data) == 8, "write-at request layout");
 MP4MUX_STATIC_ASSERT(offsetof(bs_write_at_request, size) == 16, "write-at request layout");
 
-/* Request 0x000C0020: three entries {offset, size, unused}; size argument 72. */
+/* Request 0x000C0020: three entries {offset, size, unused}; size argument 72. Sent once the
+ * file is complete when the movie box goes in front of the media data (atom_ordering 1):
+ * entry 0 is the leading part that stays, entry 1 the part brought forward to right after
+ * it, entry 2 the part between them that moves back by entry 1's size. */
 typedef struct bs_relocation_entry {
   uint64_t offset;
   uint64_t size;
@@ -89,13 +123,32 @@ MP4MUX_STATIC_ASSERT(sizeof(bs_relocation_block) == 72, "relocation block layout
 
 /* ---- Host callbacks fetched by name through the resource callback ------------------ */
 
+/* Resource callback given to mp4MuxChkSettings and mp4MuxNew (may be null). It returns the
+ * host function of that name, or null for the library's default: "err_printf",
+ * "wrn_printf", "inf_printf" (mp4mux_printf_fn, default silent), "prg_printf" (default
+ * silent), "yield" (default never stops), "data_ctr" (default reads 65536 bytes at a time),
+ * "malloc" and "free" (used only when both are given, else the C runtime's). The library asks
+ * during mp4MuxChkSettings and mp4MuxNew only; the functions it got are called until
+ * mp4MuxFree. ISO C hosts return a function pointer through memcpy (see tools/mp4mux.c). */
 typedef void* (*mp4mux_get_rc_fn)(const char* name);
+/* Error, warning and information messages, printf-style; most errors start with "Mnnn:". */
 typedef void (*mp4mux_printf_fn)(const char* format, ...);
+/* Progress during mp4Mux, level 0: one call per output record written. */
 typedef void (*mp4mux_prg_printf_fn)(int32_t level, const char* format, ...);
+/* Called between the steps of mp4Mux; non-zero stops the run as failed. */
 typedef int32_t (*mp4mux_yield_fn)(void);
+/* Called by mp4Mux before each read of an input: bs is the input's stream, kind 1 video,
+ * 2 audio, 0 not known yet. Returns the bytes to read next, or 0xFFFFFFFF to end that input.
+ * A host that gives it paces the inputs: an input at its end waits until every input has
+ * run out of data. */
 typedef uint32_t (*mp4mux_data_ctr_fn)(bufstream_tt* bs, uint32_t kind);
+/* Allocator pair for the handle and its records; given both or neither. */
 typedef void* (*mp4mux_malloc_fn)(size_t size);
 typedef void (*mp4mux_free_fn)(void* p);
+/* Information function of mp4MuxGetAPIExt(1). Id 3 writes uint32_t 1 (interface version),
+ * id 4 the version text (10 bytes), id 5 the platform text (14 bytes); texts come without a
+ * terminating zero, so the host zeroes its buffer first. Returns 0, or 1 for other ids or a
+ * null out. */
 typedef int32_t (*mp4mux_info_fn)(uint32_t id, void* out);
 
 /* ---- Settings record and presets ------------------------------------------------- */
@@ -103,7 +156,8 @@ typedef int32_t (*mp4mux_info_fn)(uint32_t id, void* out);
 /* The one configuration record of a muxer. Filled from a preset by mp4MuxDefaults, checked by
  * mp4MuxChkSettings. Fields sit on 4-byte boundaries (8-byte fields included), so read them
  * by member or with memcpy, never through a pointer to a member. Bytes not named are
- * reserved and must stay zero. */
+ * reserved and must stay zero. mp4MuxNew copies the record, its texts and its metadata
+ * block; the host may release them once it returns. */
 #pragma pack(push, 4)
 struct mp4_m_settings {
   int32_t format_type;          /* 0x00: 0 MP4, 1 3GP, 2 Motion JPEG 2000, 3 DECE CFF */
@@ -162,7 +216,9 @@ MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, buffering_mode) == 0x90, "m
 MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, encryption_provider) == 0x94, "mp4_m_settings layout");
 MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, reserved_9c) == 0x9C, "mp4_m_settings layout");
 
-/* Preset numbers for mp4MuxDefaults; any other number gives the default settings. */
+/* Preset numbers for mp4MuxDefaults; any other number gives the default settings. Every
+ * preset passes mp4MuxChkSettings, but mp4MuxNew refuses the output modes the library does
+ * not write (see README.md). */
 #define MP4MUX_PRESET_DEFAULT 0x0
 #define MP4MUX_PRESET_3GP 0x1
 #define MP4MUX_PRESET_MJ2 0x2
@@ -205,7 +261,8 @@ MP4MUX_STATIC_ASSERT(offsetof(struct mp4_m_settings, reserved_9c) == 0x9C, "mp4_
 
 /* ---- Stream options, stream information and push records -------------------------- */
 
-/* Second argument of the add-input functions (may be null). */
+/* Second argument of the add-input functions (may be null): sets the input's track up before
+ * its first byte arrives. Read during the call. */
 struct mp4_stream_options {
   int32_t reserved;
   int32_t type;            /* 1-128 video, 131-198 audio, 282/289/290 subtitles */
@@ -215,7 +272,7 @@ MP4MUX_STATIC_ASSERT(sizeof(struct mp4_stream_options) == 16, "stream options la
 MP4MUX_STATIC_ASSERT(offsetof(struct mp4_stream_options, type) == 4, "stream options layout");
 MP4MUX_STATIC_ASSERT(offsetof(struct mp4_stream_options, description) == 8, "stream options layout");
 
-/* Type-specific description a stream option points at. */
+/* Type-specific description a stream option points at; read during the add-input call. */
 typedef struct mp4_stream_description {
   uint8_t reserved_00[8];
   int64_t frame_period;          /* 0x08: 100-ns units */
@@ -237,7 +294,8 @@ MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_description, text) == 0x38, "stream des
 #define MP4MUX_TIME_KIND_100NS 32u       /* time points at mp4_time_record */
 #define MP4MUX_TIME_KIND_SUBSAMPLES 160u /* time points at mp4_subsample_record */
 
-/* One piece of input with its optional time marks. */
+/* One piece of input with its optional time marks (push request MP4MUX_PUSH_SAMPLE). The
+ * bytes and the time record are used during the request only. */
 typedef struct mp4_data_record {
   const uint8_t* data;
   uint32_t length;   /* 0x08 */
@@ -249,6 +307,7 @@ MP4MUX_STATIC_ASSERT(offsetof(mp4_data_record, length) == 8, "data record layout
 MP4MUX_STATIC_ASSERT(offsetof(mp4_data_record, time) == 16, "data record layout");
 MP4MUX_STATIC_ASSERT(offsetof(mp4_data_record, kind) == 24, "data record layout");
 
+/* Start and stop of a piece of input in 100-ns units (MP4MUX_TIME_KIND_100NS). */
 typedef struct mp4_time_record {
   int64_t start;
   int64_t stop;
@@ -270,7 +329,8 @@ MP4MUX_STATIC_ASSERT(offsetof(mp4_subsample_record, stop) == 0x08, "sub-sample r
 MP4MUX_STATIC_ASSERT(offsetof(mp4_subsample_record, count) == 0x14, "sub-sample record layout");
 MP4MUX_STATIC_ASSERT(offsetof(mp4_subsample_record, sizes) == 0x18, "sub-sample record layout");
 
-/* Description of one stream for its track (push request 0x000C0014, stream options). */
+/* Description of one stream for its track (push request 0x000C0014, stream options). The
+ * record and its configuration, name and text are copied. */
 typedef struct mp4_stream_info {
   uint32_t track_id;             /* 0x00: 0 = assigned by the muxer */
   uint32_t handler;              /* 0x04: 'vide', 'soun', 'subt', 'tmcd' */
@@ -320,7 +380,13 @@ MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, name) == 192, "stream information
 MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_info, text) == 200, "stream information layout");
 
 /* Push requests a host sends through the aux_request slot of a stream added with
- * mp4MuxAddStream. Each returns 0, or 0xFFFFFFFF once the muxer has failed. */
+ * mp4MuxAddStream, as bs->aux_request(bs, 0, id, record, size). Each returns 0, or 0xFFFFFFFF
+ * once the muxer has failed; after a failure every request returns 0xFFFFFFFF. Unknown ids
+ * return 0. The byte-count requests (0x000F0001, 0x000F0002, 0x0F000000, 0x0F001000,
+ * 0x0F001002) tell how many bytes the host has made available in the stream itself; the
+ * library takes them through request and advance and writes the output that is ready.
+ * MP4MUX_PUSH_END_OF_INPUT ends the input; it fails while no output is ready (after
+ * mp4MuxInitStream: before the first pushed data). mp4MuxDone ends the inputs not ended yet. */
 #define MP4MUX_PUSH_SAMPLE 0x000C0012u         /* mp4_data_record */
 #define MP4MUX_PUSH_STREAM_INFO 0x000C0014u    /* mp4_stream_info */
 #define MP4MUX_PUSH_SETTINGS 0x000C0015u       /* mp4_m_settings */
@@ -370,7 +436,8 @@ typedef struct mp4_push_bytes_27mhz {
 MP4MUX_STATIC_ASSERT(offsetof(mp4_push_bytes_27mhz, bytes) == 0x10, "push record layout");
 
 /* mp4MuxAuxInfo id 3 (size argument 70): finds the stream ID of an input by its stream or
- * by the beginning of its file name. */
+ * by the beginning of its file name. stream_id is written only when an input matches (the
+ * last one added wins); with another size nothing is written. */
 #define MP4MUX_AUX_STREAM_LOOKUP 3u
 #define MP4MUX_AUX_STREAM_LOOKUP_SIZE 70u
 typedef struct mp4_stream_lookup {
@@ -384,23 +451,58 @@ MP4MUX_STATIC_ASSERT(offsetof(mp4_stream_lookup, stream_id) == 16, "stream looku
 /* ---- Exported functions ----------------------------------------------------------- */
 
 typedef struct mp4_m_settings mp4_m_settings;
+/* Opaque muxer handle: created by mp4MuxNew, released by mp4MuxFree. */
 typedef struct MuxHandle MuxHandle;
 typedef struct mp4_stream_options mp4_stream_options;
 
+/* Zeroes *s and fills it from a preset. Returns the preset's description, a static text the
+ * host does not free, or null when s is null. */
 MP4MUX_API const char* mp4MuxDefaults(mp4_m_settings* s, int32_t preset);
+/* Checks the value ranges of *s (get_rc may be null; only its "err_printf" is used). Returns
+ * 0 when valid, 1 otherwise. 0 does not promise that mp4MuxNew accepts the output mode. */
 MP4MUX_API int32_t mp4MuxChkSettings(mp4mux_get_rc_fn get_rc, const mp4_m_settings* s);
+/* Creates a muxer from *s (copied). Returns null when s is null or invalid, when the output
+ * mode is not supported, when output_path (atom_ordering 1) is not UTF-8, or when memory
+ * runs out. The host releases the handle with mp4MuxFree. */
 MP4MUX_API MuxHandle* mp4MuxNew(mp4mux_get_rc_fn get_rc, const mp4_m_settings* s);
+/* Adds an input file by name (opt may be null). The file is opened now and closed by
+ * mp4MuxDone; the name is copied. A handle takes at most 32 inputs of all kinds. Returns 0,
+ * or 1. */
 MP4MUX_API int32_t mp4MuxAddFile(MuxHandle* h, const mp4_stream_options* opt, const char* file_name);
+/* Adds a host stream the library reads during mp4Mux. The stream stays the host's and must
+ * live until mp4MuxDone has returned. Returns 0, or 1. */
 MP4MUX_API int32_t mp4MuxAddFileBS(MuxHandle* h, const mp4_stream_options* opt, bufstream_tt* bs);
+/* Adds a host stream the host pushes data through (see the push requests). Its aux_request
+ * and owner slots are the library's until mp4MuxDone puts them back; the stream must live
+ * until then. Returns 0, or 1. */
 MP4MUX_API int32_t mp4MuxAddStream(MuxHandle* h, const mp4_stream_options* opt, bufstream_tt* bs);
+/* Creates (or truncates) the output file; the library closes it in mp4MuxDone. Replaces an
+ * output named before. Returns 0, or 1. */
 MP4MUX_API int32_t mp4MuxInitFile(MuxHandle* h, int32_t reserved, const char* file_name);
+/* Writes the output to a host stream; the host closes it after mp4MuxDone. Returns 0, 1 for a
+ * null handle, 2 for a null stream. */
 MP4MUX_API int32_t mp4MuxInitFileBS(MuxHandle* h, int32_t reserved, bufstream_tt* bs);
+/* As mp4MuxInitFileBS for pushed inputs: the output becomes ready with the first pushed data.
+ * Returns 0, or 1. */
 MP4MUX_API int32_t mp4MuxInitStream(MuxHandle* h, int32_t reserved, bufstream_tt* bs);
+/* Runs the whole mux of file and host-stream inputs: reads every input to its end and
+ * writes the output. Call once, after the inputs and the output are given. Returns 0 when the
+ * output is complete, 1 on failure, when yield stopped the run, when no input was added, or
+ * when no output is ready (silently). After a failure, call mp4MuxDone with abort 1. */
 MP4MUX_API int32_t mp4Mux(MuxHandle* h);
+/* Ends the run: with abort 0, ends the pushed inputs and writes the rest of the output; then
+ * closes the inputs and output the library opened (host streams are left to the host) and
+ * drops every input and the output from the handle. Returns 0 when the output is complete,
+ * else 1, also always when abort is non-zero or the run had failed. */
 MP4MUX_API int32_t mp4MuxDone(MuxHandle* h, int32_t abort);
+/* Releases the handle (null is ignored). Without a preceding mp4MuxDone it aborts the run
+ * first, as mp4MuxDone(h, 1). Freeing the same handle twice is undefined, as for free(). */
 MP4MUX_API void mp4MuxFree(MuxHandle* h);
+/* Extra information for the muxer, by id: 1 required metadata, 2 a metadata item, 4 asset
+ * information (buffer of size bytes, read during the call), MP4MUX_AUX_STREAM_LOOKUP. Returns
+ * 0, non-zero for a null handle or buffer or a refused item; unknown ids return 0. */
 MP4MUX_API int32_t mp4MuxAuxInfo(MuxHandle* h, int32_t reserved, uint32_t id, void* buffer, uint32_t size);
-/* Id 1 gives the information function (mp4mux_info_fn); other ids give null. */
+/* Id 1 gives the information function (mp4mux_info_fn); other ids give null. Needs no handle. */
 MP4MUX_API void* mp4MuxGetAPIExt(uint32_t id);
 
 #ifdef __cplusplus
