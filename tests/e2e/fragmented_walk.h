@@ -14,7 +14,7 @@
 #include "boxes/fragments/children.h"
 #include "boxes/fragments/movie_extends.h"
 #include "boxes/fragments/random_access.h"
-#include "boxes/fragment_test_support.h"
+#include "tests/boxes/fragments/test_support.h"
 #include "e2e/engine_box_walk.h"
 
 namespace fragtest {
