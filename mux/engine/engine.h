@@ -82,7 +82,7 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
  private:
   static bool IsSupportedOutput(const InternalSettings& settings);
 
-  // Start of output (engine_start.cpp). Builds the working objects and the empty box tree of
+  // Start of output (start.cpp). Builds the working objects and the empty box tree of
   // a new file; the reorder file is kept (its payload may still be read).
   int32_t ResetForNextFile();
   // The head of the file: tracks, file-type box and what goes in front of the media data.
@@ -97,7 +97,7 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   mp4mux_printf_fn ErrorPrinter() const override { return owner_.Callbacks().err_printf; }
   bool AllStreamsSetUp() const;
 
-  // Set-up (engine_detection.cpp, engine_track_setup.cpp).
+  // Set-up (detection.cpp, track_setup.cpp).
   int32_t SetupByDetection(StreamRecord& record, const mp4_data_record& data, uint32_t reserved_id);
   int32_t SetupFromRecord(StreamRecord& record);
   int32_t CheckCodecForMode(const mp4_stream_info& info) const;
@@ -110,7 +110,7 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   int32_t KeepSetUpStream(StreamRecord record);
   void ResetStreamState(uint32_t track_id);
 
-  // Intake (engine_intake.cpp).
+  // Intake (intake.cpp).
   int32_t SetUpNewStream(uint32_t* stream_id, const mp4_data_record& data, uint32_t* kind,
                          uint32_t* skip);
   int32_t Flush();
@@ -122,7 +122,7 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   void UpdateHoldOnPush(uint32_t track_id);
   void UpdateHold(CMP4Buffer& buffer) override;
 
-  // Writing (engine_writer.cpp): fragments in fragmented output, else interleaved chunks.
+  // Writing (writer.cpp): fragments in fragmented output, else interleaved chunks.
   int32_t WriteOutput(bool final);
   int32_t WriteInterleaved(bool final);
   bool HasDataToWrite(bool final) const override;
@@ -139,7 +139,7 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   int32_t WriteLastChunks();
   uint64_t NextMediaOffset() const;
 
-  // Finishing (engine_finish.cpp).
+  // Finishing (finish.cpp).
   int32_t Finish();
   // Track statistics, the movie timescale and the movie box after (or before) the media data.
   int32_t FinishPlainOutput();

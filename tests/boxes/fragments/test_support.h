@@ -1,5 +1,5 @@
 // Shared pieces of the fragment box tests: bytes from hex text, reading a box back from bytes,
-// and (fragment_resolve.h) the values a reader resolves for every sample of a track fragment.
+// and (resolve.h) the values a reader resolves for every sample of a track fragment.
 #pragma once
 
 #include <gtest/gtest.h>
