@@ -15,7 +15,7 @@
 #include "boxes/movie/handler_atoms.h"
 #include "boxes/movie/header_atoms.h"
 #include "boxes/sample_entries/sample_description_atom.h"
-#include "boxes/sample_tables/sample_table_atoms.h"
+#include "boxes/sample_tables/time_to_sample_atom.h"
 #include "boxes/movie/track_reference_atoms.h"
 #include "boxes/movie/track_setup.h"
 

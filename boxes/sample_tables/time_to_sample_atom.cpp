@@ -1,4 +1,4 @@
-#include "boxes/sample_tables/sample_table_atoms.h"
+#include "boxes/sample_tables/time_to_sample_atom.h"
 
 #include <algorithm>
 #include <cmath>
