@@ -9,7 +9,7 @@
 #include "boxes/core/container_atom.h"
 #include "boxes/fragments/headers.h"
 #include "boxes/fragments/track_run.h"
-#include "boxes/sample_tables/sample_table_atoms.h"
+#include "boxes/sample_tables/pic_type_atom.h"
 
 namespace mp4box {
 

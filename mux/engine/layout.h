@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "boxes/sample_tables/sample_table_atoms.h"
+#include "boxes/sample_tables/composition_time_to_sample_atom.h"
 #include "mux/engine/status.h"
 
 namespace mp4mux {
