@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <new>
 
-#include "boxes/fragments/sample_flags.h"
+#include "boxes/fragments/fragment_flags.h"
 #include "mux/engine/status.h"
 #include "mux/fragmented/writer.h"
 #include "parsers/framework/media_time.h"

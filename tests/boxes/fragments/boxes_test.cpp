@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "boxes/fragments/movie_extends.h"
-#include "boxes/fragments/random_access.h"
+#include "boxes/fragments/movie_extends_header_atom.h"
+#include "boxes/fragments/track_fragment_random_access_atom.h"
 #include "test_support.h"
 
 using namespace mp4box;

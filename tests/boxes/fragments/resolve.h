@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "boxes/fragments/moof.h"
+#include "boxes/fragments/movie_fragment_atom.h"
 
 namespace mp4box {
 

@@ -7,8 +7,8 @@
 #include <new>
 
 #include "boxes/core/data_atoms.h"
-#include "boxes/fragments/movie_extends.h"
-#include "boxes/fragments/random_access.h"
+#include "boxes/fragments/movie_extends_header_atom.h"
+#include "boxes/fragments/track_fragment_random_access_atom.h"
 #include "test_support.h"
 #include "support/alloc_fail.h"
 

@@ -1,8 +1,8 @@
-#include "boxes/fragments/movie_extends.h"
+#include "boxes/fragments/movie_extends_header_atom.h"
 
 #include <algorithm>
 
-#include "boxes/fragments/children.h"
+#include "boxes/fragments/child_lookup.h"
 
 namespace mp4box {
 

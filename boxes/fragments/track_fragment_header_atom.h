@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "boxes/core/base_atom.h"
-#include "boxes/fragments/sample_flags.h"
+#include "boxes/fragments/fragment_flags.h"
 
 namespace mp4box {
 

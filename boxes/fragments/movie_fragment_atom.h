@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "boxes/core/container_atom.h"
-#include "boxes/fragments/headers.h"
-#include "boxes/fragments/track_run.h"
+#include "boxes/fragments/track_fragment_header_atom.h"
+#include "boxes/fragments/track_fragment_run_atom.h"
 #include "boxes/sample_tables/sample_table_atoms.h"
 
 namespace mp4box {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "boxes/core/container_atom.h"
-#include "boxes/fragments/headers.h"
+#include "boxes/fragments/track_fragment_header_atom.h"
 
 namespace mp4box {
 

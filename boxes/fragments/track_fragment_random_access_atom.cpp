@@ -1,8 +1,8 @@
-#include "boxes/fragments/random_access.h"
+#include "boxes/fragments/track_fragment_random_access_atom.h"
 
 #include <algorithm>
 
-#include "boxes/fragments/children.h"
+#include "boxes/fragments/child_lookup.h"
 #include "boxes/core/safe_vector.h"
 
 namespace mp4box {

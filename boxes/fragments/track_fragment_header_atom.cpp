@@ -1,4 +1,4 @@
-#include "boxes/fragments/headers.h"
+#include "boxes/fragments/track_fragment_header_atom.h"
 
 namespace mp4box {
 

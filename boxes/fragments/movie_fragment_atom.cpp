@@ -1,6 +1,6 @@
-#include "boxes/fragments/moof.h"
+#include "boxes/fragments/movie_fragment_atom.h"
 
-#include "boxes/fragments/children.h"
+#include "boxes/fragments/child_lookup.h"
 
 namespace mp4box {
 

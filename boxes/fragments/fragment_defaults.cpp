@@ -3,7 +3,7 @@
 // rely on (FillHeaderDefaults). A reader takes a value missing from a run from the 'tfhd', else
 // from the track's 'trex', whose defaults stay 0: so a shared value of 0 needs no 'tfhd'
 // default, and a run whose shared value the 'tfhd' does not hold writes it per sample again.
-#include "boxes/fragments/moof.h"
+#include "boxes/fragments/movie_fragment_atom.h"
 
 #include <initializer_list>
 
