@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "tests/boxes/box_test_support.h"
-#include "boxes/fragments/movie_fragment_atom.h"
 #include "resolve.h"
 
 namespace boxtest {
