@@ -11,7 +11,7 @@
 #include "boxes/core/data_atoms.h"
 #include "boxes/movie/data_reference_atoms.h"
 #include "boxes/movie/edit_list_atom.h"
-#include "boxes/fragments/movie_extends.h"
+#include "boxes/fragments/movie_extends_atom.h"
 #include "boxes/movie/handler_atoms.h"
 #include "boxes/movie/header_atoms.h"
 #include "boxes/sample_entries/sample_description_atom.h"

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <new>
 
-#include "boxes/fragments/sample_flags.h"
+#include "boxes/fragments/fragment_flags.h"
+#include "boxes/fragments/track_fragment_random_access_atom.h"
+#include "boxes/fragments/track_fragment_run_atom.h"
 #include "mux/engine/status.h"
 #include "mux/fragmented/writer.h"
 #include "parsers/framework/media_time.h"

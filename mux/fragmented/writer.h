@@ -14,9 +14,10 @@
 
 #include "boxes/movie/container_atoms.h"
 #include "boxes/movie/edit_list_atom.h"
-#include "boxes/fragments/moof.h"
-#include "boxes/fragments/movie_extends.h"
-#include "boxes/fragments/random_access.h"
+#include "boxes/fragments/movie_extends_header_atom.h"
+#include "boxes/fragments/movie_fragment_atom.h"
+#include "boxes/fragments/movie_fragment_random_access_atom.h"
+#include "boxes/fragments/track_fragment_atom.h"
 #include "boxes/core/tree_context.h"
 #include "mux/buffers/buffers_manager.h"
 #include "mux/common/host_callbacks.h"

@@ -11,9 +11,15 @@
 #include <vector>
 
 #include "boxes/movie/edit_list_atom.h"
-#include "boxes/fragments/children.h"
-#include "boxes/fragments/movie_extends.h"
-#include "boxes/fragments/random_access.h"
+#include "boxes/fragments/child_lookup.h"
+#include "boxes/fragments/movie_extends_atom.h"
+#include "boxes/fragments/movie_extends_header_atom.h"
+#include "boxes/fragments/movie_fragment_atom.h"
+#include "boxes/fragments/movie_fragment_random_access_atom.h"
+#include "boxes/fragments/track_extends_atom.h"
+#include "boxes/fragments/track_fragment_atom.h"
+#include "boxes/fragments/track_fragment_random_access_atom.h"
+#include "boxes/fragments/track_fragment_run_atom.h"
 #include "tests/boxes/fragments/test_support.h"
 #include "e2e/engine_box_walk.h"
 

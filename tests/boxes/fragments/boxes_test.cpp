@@ -4,8 +4,14 @@
 #include <functional>
 #include <memory>
 
-#include "boxes/fragments/movie_extends.h"
-#include "boxes/fragments/random_access.h"
+#include "boxes/fragments/fragment_flags.h"
+#include "boxes/fragments/movie_extends_header_atom.h"
+#include "boxes/fragments/movie_fragment_header_atom.h"
+#include "boxes/fragments/movie_fragment_random_access_offset_atom.h"
+#include "boxes/fragments/track_extends_atom.h"
+#include "boxes/fragments/track_fragment_header_atom.h"
+#include "boxes/fragments/track_fragment_random_access_atom.h"
+#include "boxes/fragments/track_fragment_run_atom.h"
 #include "test_support.h"
 
 using namespace mp4box;

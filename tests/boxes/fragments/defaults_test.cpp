@@ -4,6 +4,10 @@
 
 #include <memory>
 
+#include "boxes/fragments/fragment_flags.h"
+#include "boxes/fragments/track_fragment_atom.h"
+#include "boxes/fragments/track_fragment_header_atom.h"
+#include "boxes/fragments/track_fragment_run_atom.h"
 #include "test_support.h"
 
 using namespace mp4box;

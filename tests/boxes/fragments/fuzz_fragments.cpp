@@ -7,9 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "boxes/fragments/moof.h"
-#include "boxes/fragments/movie_extends.h"
-#include "boxes/fragments/random_access.h"
+#include "boxes/fragments/movie_extends_atom.h"
+#include "boxes/fragments/movie_fragment_atom.h"
+#include "boxes/fragments/movie_fragment_random_access_atom.h"
+#include "boxes/fragments/track_fragment_atom.h"
+#include "boxes/fragments/track_fragment_run_atom.h"
 #include "tests/boxes/fragments/resolve.h"
 
 namespace {

@@ -5,7 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "boxes/fragments/moof.h"
+#include "boxes/fragments/fragment_flags.h"
+#include "boxes/fragments/track_fragment_atom.h"
+#include "boxes/fragments/track_fragment_header_atom.h"
+#include "boxes/fragments/track_fragment_run_atom.h"
 
 namespace mp4box {
 

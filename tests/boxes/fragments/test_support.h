@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "tests/boxes/box_test_support.h"
-#include "boxes/fragments/moof.h"
 #include "resolve.h"
 
 namespace boxtest {

@@ -7,8 +7,15 @@
 #include <new>
 
 #include "boxes/core/data_atoms.h"
-#include "boxes/fragments/movie_extends.h"
-#include "boxes/fragments/random_access.h"
+#include "boxes/fragments/fragment_flags.h"
+#include "boxes/fragments/movie_extends_atom.h"
+#include "boxes/fragments/movie_extends_header_atom.h"
+#include "boxes/fragments/movie_fragment_atom.h"
+#include "boxes/fragments/movie_fragment_random_access_atom.h"
+#include "boxes/fragments/track_extends_atom.h"
+#include "boxes/fragments/track_fragment_atom.h"
+#include "boxes/fragments/track_fragment_random_access_atom.h"
+#include "boxes/fragments/track_fragment_run_atom.h"
 #include "test_support.h"
 #include "support/alloc_fail.h"
 

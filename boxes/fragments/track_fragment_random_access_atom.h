@@ -1,13 +1,11 @@
-// The fragment index at the end of fragmented output: 'mfra' with one 'tfra' per track (the
-// random-access points of its fragments) and the closing 'mfro' (the size of the 'mfra', so a
-// reader finds the index from the end of the file).
+// The track fragment random access box 'tfra' of the fragment index: the random-access points
+// of one track's fragments.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "boxes/core/container_atom.h"
-#include "boxes/fragments/headers.h"
+#include "boxes/core/base_atom.h"
 
 namespace mp4box {
 
@@ -49,34 +47,6 @@ class CTrackFragmentRandomAccessAtom : public CMP4FullAtom {
   uint32_t trackId_ = 0;
   uint8_t lengthSizes_[3] = {};  // traf, trun, sample
   std::vector<RandomAccessEntry> entries_;
-};
-
-class CMovieFragmentRandomAccessOffsetAtom : public CFragmentWordAtom {
- public:
-  explicit CMovieFragmentRandomAccessOffsetAtom(const MP4TreeContext* context)
-      : CFragmentWordAtom(context, FourCC("mfro")) {}
-  uint32_t GetMfraSize() const { return value_; }
-  void SetMfraSize(uint32_t size) { value_ = size; }
-};
-
-// Sizing the 'mfra' also stores its size in its 'mfro'.
-class CMovieFragmentRandomAccessAtom : public CMP4ContainerAtom {
- public:
-  explicit CMovieFragmentRandomAccessAtom(const MP4TreeContext* context)
-      : CMP4ContainerAtom(context, FourCC("mfra")) {}
-  int32_t CreateChild(uint32_t type, const ChildSource* source) override;
-  int32_t CalculateSize() override;
-
-  // A 'tfra' for `trackId` with all length sizes 0, placed before the 'mfro'.
-  int32_t AddTrackFragmentRandomAccess(uint32_t trackId, CTrackFragmentRandomAccessAtom** index);
-  // The closing 'mfro', appended; one already there is replaced.
-  int32_t AddRandomAccessOffset();
-  // The 'tfra' of `trackId`, or null.
-  CTrackFragmentRandomAccessAtom* FindTrackFragmentRandomAccess(uint32_t trackId) const;
-  CMovieFragmentRandomAccessOffsetAtom* GetRandomAccessOffset() const { return offset_; }
-
- private:
-  CMovieFragmentRandomAccessOffsetAtom* offset_ = nullptr;
 };
 
 }  // namespace mp4box

@@ -1,8 +1,8 @@
-#include "boxes/fragments/random_access.h"
+#include "boxes/fragments/track_fragment_random_access_atom.h"
 
 #include <algorithm>
+#include <cstddef>
 
-#include "boxes/fragments/children.h"
 #include "boxes/core/safe_vector.h"
 
 namespace mp4box {
@@ -37,8 +37,6 @@ uint8_t* PutBigEndian(uint8_t* at, uint64_t value, unsigned bytes) {
 constexpr size_t kEntriesPerBlock = 128;
 
 }  // namespace
-
-// ---- 'tfra' ----
 
 uint64_t CTrackFragmentRandomAccessAtom::EntryWidth() const {
   return (version_ == 1 ? 16 : 8) + lengthSizes_[0] + lengthSizes_[1] + lengthSizes_[2] + 3;
@@ -114,49 +112,6 @@ int32_t CTrackFragmentRandomAccessAtom::Write(CMP4BaseStream& stream) {
     writer.Bytes(block, static_cast<uint64_t>(at - block));
   }
   return FinishWrite(writer);
-}
-
-// ---- 'mfra' ----
-
-int32_t CMovieFragmentRandomAccessAtom::CreateChild(uint32_t type, const ChildSource* source) {
-  if (type == FourCC("mfro")) return MakeChild(&offset_, source);
-  if (type == FourCC("tfra")) {
-    CTrackFragmentRandomAccessAtom* index = nullptr;
-    return MakeChild(&index, source);
-  }
-  return kUnhandledChild;
-}
-
-int32_t CMovieFragmentRandomAccessAtom::CalculateSize() {
-  int32_t status = CMP4ContainerAtom::CalculateSize();
-  if (status < 0) return status;
-  // The 'mfro' field holds 32 bits, even when the box was read with a 64-bit size.
-  if (size_ > kMax32) return kInvalid;
-  if (offset_ != nullptr) offset_->SetMfraSize(static_cast<uint32_t>(size_));
-  return status;
-}
-
-int32_t CMovieFragmentRandomAccessAtom::AddTrackFragmentRandomAccess(uint32_t trackId,
-                                                                      CTrackFragmentRandomAccessAtom** index) {
-  CTrackFragmentRandomAccessAtom* box = nullptr;
-  int32_t status = MakeChild(&box, nullptr);
-  if (status < 0) return status;
-  box->SetTrackID(trackId);
-  // The 'mfro' stays last.
-  for (size_t i = 0; i + 1 < children_.size(); ++i) {
-    if (children_[i].get() == offset_) {
-      std::rotate(children_.begin() + static_cast<std::ptrdiff_t>(i), children_.end() - 1, children_.end());
-      break;
-    }
-  }
-  if (index != nullptr) *index = box;
-  return status;
-}
-
-int32_t CMovieFragmentRandomAccessAtom::AddRandomAccessOffset() { return MakeChild(&offset_, nullptr); }
-
-CTrackFragmentRandomAccessAtom* CMovieFragmentRandomAccessAtom::FindTrackFragmentRandomAccess(uint32_t trackId) const {
-  return FindTrackChild<CTrackFragmentRandomAccessAtom>(*this, FourCC("tfra"), trackId);
 }
 
 }  // namespace mp4box

@@ -1,28 +1,6 @@
-#include "boxes/fragments/headers.h"
+#include "boxes/fragments/track_fragment_header_atom.h"
 
 namespace mp4box {
-
-// ---- one-word boxes ----
-
-int32_t CFragmentWordAtom::Read(CMP4BaseStream& stream) {
-  BoxReader reader = Reader(stream);
-  ReadVersionAndFlags(reader);
-  reader.U32(value_);
-  return reader.Finish();
-}
-
-int32_t CFragmentWordAtom::CalculateSize() {
-  int32_t status = CMP4FullAtom::CalculateSize();
-  return status < 0 ? status : AddToSize(4);
-}
-
-int32_t CFragmentWordAtom::Write(CMP4BaseStream& stream) {
-  BoxWriter writer = WriteFullHeader(stream);
-  writer.U32(value_);
-  return FinishWrite(writer);
-}
-
-// ---- 'tfhd' ----
 
 void CTrackFragmentHeaderAtom::SetBaseDataOffset(uint64_t offset) {
   baseDataOffset_ = offset;

@@ -3,9 +3,14 @@
 // rely on (FillHeaderDefaults). A reader takes a value missing from a run from the 'tfhd', else
 // from the track's 'trex', whose defaults stay 0: so a shared value of 0 needs no 'tfhd'
 // default, and a run whose shared value the 'tfhd' does not hold writes it per sample again.
-#include "boxes/fragments/moof.h"
-
+#include <cstddef>
 #include <initializer_list>
+#include <vector>
+
+#include "boxes/core/box_settings.h"
+#include "boxes/fragments/fragment_flags.h"
+#include "boxes/fragments/track_fragment_atom.h"
+#include "boxes/fragments/track_fragment_run_atom.h"
 
 namespace mp4box {
 

@@ -1,4 +1,4 @@
-#include "boxes/fragments/track_run.h"
+#include "boxes/fragments/track_fragment_run_atom.h"
 
 #include <algorithm>
 

@@ -1,32 +1,13 @@
-// The headers of a movie fragment: 'mfhd' (its sequence number) and, per track fragment,
-// 'tfhd' (the track and the defaults its runs rely on).
+// The track fragment header 'tfhd': the track of a track fragment and the defaults its runs
+// rely on.
 #pragma once
 
 #include <cstdint>
 
 #include "boxes/core/base_atom.h"
-#include "boxes/fragments/sample_flags.h"
+#include "boxes/fragments/fragment_flags.h"
 
 namespace mp4box {
-
-// A full box whose payload is one 32-bit value ('mfhd', 'mfro').
-class CFragmentWordAtom : public CMP4FullAtom {
- public:
-  int32_t Read(CMP4BaseStream& stream) override;
-  int32_t Write(CMP4BaseStream& stream) override;
-  int32_t CalculateSize() override;
-
- protected:
-  CFragmentWordAtom(const MP4TreeContext* context, uint32_t type) : CMP4FullAtom(context, type) {}
-  uint32_t value_ = 0;
-};
-
-class CMovieFragmentHeaderAtom : public CFragmentWordAtom {
- public:
-  explicit CMovieFragmentHeaderAtom(const MP4TreeContext* context) : CFragmentWordAtom(context, FourCC("mfhd")) {}
-  uint32_t GetSequenceNumber() const { return value_; }
-  void SetSequenceNumber(uint32_t number) { value_ = number; }
-};
 
 // The optional fields are written when their flag is set; each setter sets its flag.
 class CTrackFragmentHeaderAtom : public CMP4FullAtom {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "boxes/core/base_atom.h"
-#include "boxes/fragments/sample_flags.h"
+#include "boxes/fragments/fragment_flags.h"
 
 namespace mp4box {
 

@@ -1,0 +1,44 @@
+#include "boxes/fragments/track_fragment_atom.h"
+
+#include "boxes/fragments/child_lookup.h"
+#include "boxes/fragments/fragment_flags.h"
+
+namespace mp4box {
+
+size_t CTrackFragmentAtom::GetDefaultChildTypes(uint32_t* types) const {
+  types[0] = FourCC("tfhd");
+  return 1;
+}
+
+int32_t CTrackFragmentAtom::CreateChild(uint32_t type, const ChildSource* source) {
+  switch (type) {
+    case FourCC("tfhd"): return MakeChild(&header_, source);
+    case FourCC("sdtp"): return MakeChild(&dependency_, source);
+    case FourCC("trun"): {
+      CTrackFragmentRunAtom* run = nullptr;
+      return MakeChild(&run, source);
+    }
+    default: return kUnhandledChild;
+  }
+}
+
+int32_t CTrackFragmentAtom::AddTrackFragmentRun(CTrackFragmentRunAtom** run) {
+  CTrackFragmentRunAtom* box = nullptr;
+  int32_t status = MakeChild(&box, nullptr);
+  if (status < 0) return status;
+  box->SetFlags(kTrunNewRunFlags);
+  if (run != nullptr) *run = box;
+  return status;
+}
+
+int32_t CTrackFragmentAtom::AddSampleDependency(CMP4PicTypeAtom** dependency) {
+  int32_t status = MakeChild(&dependency_, nullptr);
+  if (status >= 0 && dependency != nullptr) *dependency = dependency_;
+  return status;
+}
+
+CTrackFragmentRunAtom* CTrackFragmentAtom::GetTrackRun(size_t n) const {
+  return static_cast<CTrackFragmentRunAtom*>(FindNthChild(*this, FourCC("trun"), n));
+}
+
+}  // namespace mp4box

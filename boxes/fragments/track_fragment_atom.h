@@ -1,0 +1,43 @@
+// A track fragment 'traf': its header 'tfhd', its runs 'trun' and further per-fragment boxes
+// ('sdtp', and whatever the writer appends after the runs). Once filled, shared run values
+// move into the 'tfhd' defaults (fragment_defaults.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "boxes/core/container_atom.h"
+#include "boxes/fragments/track_fragment_header_atom.h"
+#include "boxes/fragments/track_fragment_run_atom.h"
+#include "boxes/sample_tables/pic_type_atom.h"
+
+namespace mp4box {
+
+class CTrackFragmentAtom : public CMP4ContainerAtom {
+ public:
+  explicit CTrackFragmentAtom(const MP4TreeContext* context) : CMP4ContainerAtom(context, FourCC("traf")) {}
+  int32_t CreateChild(uint32_t type, const ChildSource* source) override;
+
+  // A 'trun' appended with kTrunNewRunFlags.
+  int32_t AddTrackFragmentRun(CTrackFragmentRunAtom** run);
+  // The fragment's 'sdtp', appended (one per 'traf'; a second call replaces the first).
+  int32_t AddSampleDependency(CMP4PicTypeAtom** dependency);
+  // Factors every run (FactorDefaults) and gives the 'tfhd' the defaults the runs rely on; a
+  // run whose shared value the 'tfhd' cannot hold writes it per sample again. kNoMemory
+  // without a 'tfhd'.
+  int32_t FillHeaderDefaults();
+
+  CTrackFragmentHeaderAtom* GetTrackFragmentHeader() const { return header_; }
+  CMP4PicTypeAtom* GetSampleDependency() const { return dependency_; }
+  // The n-th (0-based) run in list order, or null.
+  CTrackFragmentRunAtom* GetTrackRun(size_t n) const;
+
+ protected:
+  size_t GetDefaultChildTypes(uint32_t* types) const override;
+
+ private:
+  CTrackFragmentHeaderAtom* header_ = nullptr;
+  CMP4PicTypeAtom* dependency_ = nullptr;
+};
+
+}  // namespace mp4box
