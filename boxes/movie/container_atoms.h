@@ -16,7 +16,8 @@
 #include "boxes/movie/header_atoms.h"
 #include "boxes/sample_entries/sample_description_atom.h"
 #include "boxes/sample_tables/sample_table_atoms.h"
-#include "boxes/movie/track_reference_atoms.h"
+#include "boxes/movie/object_descriptor_atom.h"
+#include "boxes/movie/track_reference_type_atom.h"
 #include "boxes/movie/track_setup.h"
 
 namespace mp4box {
