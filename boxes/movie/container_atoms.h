@@ -9,7 +9,7 @@
 
 #include "boxes/core/container_atom.h"
 #include "boxes/core/data_atoms.h"
-#include "boxes/movie/data_reference_atoms.h"
+#include "boxes/movie/data_reference_atom.h"
 #include "boxes/movie/edit_list_atom.h"
 #include "boxes/fragments/movie_extends.h"
 #include "boxes/movie/handler_atoms.h"
