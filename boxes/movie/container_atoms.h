@@ -8,17 +8,17 @@
 #include <vector>
 
 #include "boxes/core/container_atom.h"
-#include "boxes/core/data_atoms.h"
+#include "boxes/fragments/movie_extends.h"
 #include "boxes/movie/data_reference_atom.h"
 #include "boxes/movie/edit_list_atom.h"
-#include "boxes/fragments/movie_extends.h"
+#include "boxes/movie/free_space_atom.h"
 #include "boxes/movie/handler_atoms.h"
 #include "boxes/movie/header_atoms.h"
-#include "boxes/sample_entries/sample_description_atom.h"
-#include "boxes/sample_tables/sample_table_atoms.h"
 #include "boxes/movie/object_descriptor_atom.h"
 #include "boxes/movie/track_reference_type_atom.h"
 #include "boxes/movie/track_setup.h"
+#include "boxes/sample_entries/sample_description_atom.h"
+#include "boxes/sample_tables/sample_table_atoms.h"
 
 namespace mp4box {
 

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "boxes/fragments/sample_flags.h"
+#include "boxes/movie/media_data_atom.h"
 #include "mux/engine/status.h"
 #include "mux/fragmented/writer.h"
 #include "parsers/framework/media_time.h"

@@ -6,11 +6,11 @@
 #include <memory>
 #include <new>
 
-#include "boxes/core/data_atoms.h"
 #include "boxes/fragments/movie_extends.h"
 #include "boxes/fragments/random_access.h"
-#include "test_support.h"
+#include "boxes/movie/free_space_atom.h"
 #include "support/alloc_fail.h"
+#include "test_support.h"
 
 using namespace mp4box;
 using namespace boxtest;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "boxes/movie/container_atoms.h"
+#include "boxes/movie/free_space_atom.h"
+#include "boxes/movie/media_data_atom.h"
 #include "movie_fixture.h"
 
 using namespace mp4box;
