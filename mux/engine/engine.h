@@ -14,7 +14,7 @@
 #include "boxes/core/box_settings.h"
 #include "boxes/core/tree_context.h"
 #include "boxes/movie/container_atoms.h"
-#include "boxes/movie/header_atoms.h"
+#include "boxes/movie/file_type_atom.h"
 #include "boxes/movie/media_data_atom.h"
 #include "boxes/sample_tables/samples_table.h"
 #include "mux/buffers/buffers_manager.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <new>
 
-#include "boxes/movie/header_atoms.h"
+#include "boxes/movie/movie_header_atom.h"
 #include "mux/engine/status.h"
 #include "parsers/framework/media_time.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "boxes/movie/container_atoms.h"
+#include "boxes/movie/file_type_atom.h"
 #include "boxes/movie/media_data_atom.h"
 #include "boxes/movie/track_setup.h"
 #include "boxes/sample_entries/sample_entry_builder.h"
