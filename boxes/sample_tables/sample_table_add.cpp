@@ -2,7 +2,7 @@
 // 'stsz', 'stss', 'sdtp', 'stsc' and the chunk offsets.
 #include <cmath>
 
-#include "boxes/movie/container_atoms.h"
+#include "boxes/movie/sample_table_atom.h"
 
 namespace mp4box {
 

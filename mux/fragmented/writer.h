@@ -12,12 +12,12 @@
 #include <memory>
 #include <vector>
 
-#include "boxes/movie/container_atoms.h"
-#include "boxes/movie/edit_list_atom.h"
+#include "boxes/core/tree_context.h"
 #include "boxes/fragments/moof.h"
 #include "boxes/fragments/movie_extends.h"
 #include "boxes/fragments/random_access.h"
-#include "boxes/core/tree_context.h"
+#include "boxes/movie/edit_list_atom.h"
+#include "boxes/movie/movie_atom.h"
 #include "mux/buffers/buffers_manager.h"
 #include "mux/common/host_callbacks.h"
 
