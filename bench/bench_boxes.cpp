@@ -7,7 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "boxes/movie/container_atoms.h"
+#include "boxes/movie/movie_atom.h"
+#include "boxes/movie/sample_table_atom.h"
 
 using namespace mp4box;
 using Clock = std::chrono::steady_clock;

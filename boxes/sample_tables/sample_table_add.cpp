@@ -2,7 +2,7 @@
 // 'stsz', 'stss', 'sdtp', 'stsc' and the chunk offsets.
 #include <cmath>
 
-#include "boxes/movie/container_atoms.h"
+#include "boxes/movie/sample_table_atom.h"
 #include "boxes/sample_tables/chunk_offset_atom.h"
 #include "boxes/sample_tables/pic_type_atom.h"
 #include "boxes/sample_tables/sample_size_atom.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "boxes/core/box_settings.h"
-#include "boxes/movie/header_atoms.h"
+#include "boxes/movie/file_type_atom.h"
 #include "mp4mux.h"
 
 namespace mp4mux {

@@ -12,19 +12,19 @@
 
 #include "boxes/core/base_stream.h"
 #include "boxes/core/box_settings.h"
-#include "boxes/movie/container_atoms.h"
-#include "boxes/core/data_atoms.h"
-#include "boxes/movie/header_atoms.h"
-#include "boxes/sample_tables/samples_table.h"
 #include "boxes/core/tree_context.h"
+#include "boxes/movie/file_type_atom.h"
+#include "boxes/movie/media_data_atom.h"
+#include "boxes/movie/movie_atom.h"
+#include "boxes/sample_tables/samples_table.h"
 #include "mux/buffers/buffers_manager.h"
+#include "mux/common/recursive_lock.h"
 #include "mux/engine/reorder_file.h"
 #include "mux/engine/status.h"
 #include "mux/engine/stream_record.h"
 #include "mux/engine/track_ids.h"
 #include "mux/fragmented/writer.h"
 #include "mux/muxer/mux_engine.h"
-#include "mux/common/recursive_lock.h"
 
 namespace mp4mux {
 

@@ -8,6 +8,7 @@
 #include "boxes/fragments/fragment_flags.h"
 #include "boxes/fragments/track_fragment_random_access_atom.h"
 #include "boxes/fragments/track_fragment_run_atom.h"
+#include "boxes/movie/media_data_atom.h"
 #include "mux/engine/status.h"
 #include "mux/fragmented/writer.h"
 #include "parsers/framework/media_time.h"

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <new>
 
-#include "boxes/movie/header_atoms.h"
+#include "boxes/movie/edit_atom.h"
+#include "boxes/movie/movie_header_atom.h"
+#include "boxes/movie/track_atom.h"
 #include "mux/engine/status.h"
 #include "parsers/framework/media_time.h"
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "boxes/movie/container_atoms.h"
+#include "boxes/movie/movie_atom.h"
 #include "boxes/movie/edit_list_atom.h"
 #include "boxes/fragments/movie_extends_header_atom.h"
 #include "boxes/fragments/movie_fragment_atom.h"

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "boxes/movie/container_atoms.h"
+#include "boxes/movie/file_type_atom.h"
+#include "boxes/movie/media_data_atom.h"
+#include "boxes/movie/movie_atom.h"
+#include "boxes/movie/sample_table_atom.h"
 #include "e2e/oracle.h"
 
 using namespace mp4box;

@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "boxes/movie/container_atoms.h"
-#include "boxes/sample_entries/sample_entry_builder.h"
+#include "boxes/movie/file_type_atom.h"
+#include "boxes/movie/media_data_atom.h"
+#include "boxes/movie/movie_atom.h"
+#include "boxes/movie/sample_table_atom.h"
 #include "boxes/movie/track_setup.h"
+#include "boxes/sample_entries/sample_entry_builder.h"
 #include "e2e/oracle.h"
 
 using namespace mp4box;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "boxes/core/data_atoms.h"
+#include "boxes/movie/free_space_atom.h"
 #include "boxes/fragments/fragment_flags.h"
 #include "boxes/fragments/movie_extends_atom.h"
 #include "boxes/fragments/movie_extends_header_atom.h"
@@ -18,6 +18,7 @@
 #include "boxes/fragments/track_fragment_run_atom.h"
 #include "test_support.h"
 #include "support/alloc_fail.h"
+#include "test_support.h"
 
 using namespace mp4box;
 using namespace boxtest;

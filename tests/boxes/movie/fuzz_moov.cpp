@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "boxes/movie/container_atoms.h"
+#include "boxes/movie/movie_atom.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace mp4box;

@@ -2,7 +2,18 @@
 // pinned to 0xE179A180.
 #include <gtest/gtest.h>
 
-#include "boxes/movie/container_atoms.h"
+#include "boxes/movie/data_reference_atom.h"
+#include "boxes/movie/edit_list_atom.h"
+#include "boxes/movie/free_space_atom.h"
+#include "boxes/movie/handler_reference_atom.h"
+#include "boxes/movie/media_data_atom.h"
+#include "boxes/movie/media_header_atom.h"
+#include "boxes/movie/media_information_header_atom.h"
+#include "boxes/movie/movie_atom.h"
+#include "boxes/movie/movie_header_atom.h"
+#include "boxes/movie/object_descriptor_atom.h"
+#include "boxes/movie/sample_table_atom.h"
+#include "boxes/movie/track_header_atom.h"
 #include "movie_fixture.h"
 
 using namespace mp4box;

@@ -5,7 +5,9 @@
 
 #include <memory>
 
-#include "boxes/movie/container_atoms.h"
+#include "boxes/movie/movie_atom.h"
+#include "boxes/movie/sample_table_atom.h"
+#include "boxes/movie/track_atom.h"
 #include "tests/boxes/box_test_support.h"
 
 namespace boxtest {

@@ -5,6 +5,7 @@
 
 #include "boxes/core/box_time.h"
 #include "boxes/movie/display_size.h"
+#include "boxes/movie/free_space_atom.h"
 #include "movie_fixture.h"
 #include "support/alloc_fail.h"
 

@@ -6,7 +6,8 @@
 #include <new>
 #include <vector>
 
-#include "boxes/movie/container_atoms.h"
+#include "boxes/movie/movie_atom.h"
+#include "boxes/movie/sample_table_atom.h"
 #include "tests/boxes/box_test_support.h"
 
 namespace boxtest {

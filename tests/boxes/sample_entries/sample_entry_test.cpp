@@ -7,7 +7,7 @@
 #include <memory>
 #include <thread>
 
-#include "boxes/core/data_atoms.h"
+#include "boxes/movie/free_space_atom.h"
 #include "boxes/sample_entries/sample_description_atom.h"
 #include "boxes/sample_entries/sample_entry_builder.h"
 #include "entries_support.h"

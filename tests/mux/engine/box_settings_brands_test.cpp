@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "boxes/movie/header_atoms.h"
-#include "mux/engine/derived_box_settings.h"
+#include "boxes/movie/file_type_atom.h"
 #include "mux/engine/brands.h"
+#include "mux/engine/derived_box_settings.h"
 
 namespace {
 

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "boxes/core/box_settings.h"
-#include "boxes/movie/container_atoms.h"
-#include "boxes/movie/header_atoms.h"
+#include "boxes/movie/file_type_atom.h"
+#include "boxes/movie/media_header_atom.h"
+#include "boxes/movie/movie_atom.h"
+#include "boxes/movie/track_atom.h"
 #include "mux/buffers/buffers_manager.h"
 #include "mux/fragmented/writer.h"
 

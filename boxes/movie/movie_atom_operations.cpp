@@ -1,11 +1,16 @@
 // Operations of the movie box by track ID: lookup and creation, set-up from a stream
 // description, per-track setters, sample intake, and the finishing passes over all tracks.
-#include <cmath>
+#include "boxes/movie/movie_atom.h"
+
+#include <new>
 
 #include "boxes/core/box_time.h"
-#include "boxes/movie/container_atoms.h"
 #include "boxes/movie/display_size.h"
-#include "boxes/core/safe_vector.h"
+#include "boxes/movie/free_space_atom.h"
+#include "boxes/movie/handler_reference_atom.h"
+#include "boxes/movie/media_header_atom.h"
+#include "boxes/movie/media_information_atom.h"
+#include "boxes/movie/sample_table_atom.h"
 
 namespace mp4box {
 

@@ -1,4 +1,4 @@
-#include "boxes/movie/data_reference_atoms.h"
+#include "boxes/movie/data_reference_atom.h"
 
 #include <new>
 

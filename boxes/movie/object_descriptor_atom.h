@@ -1,5 +1,4 @@
-// Track reference type boxes ('mpod', 'sync', ...) inside 'tref', and the initial object
-// descriptor box 'iods'.
+// The initial object descriptor box 'iods'.
 #pragma once
 
 #include <cstdint>
@@ -8,21 +7,6 @@
 #include "boxes/core/base_atom.h"
 
 namespace mp4box {
-
-class CMP4TrackReferenceTypeAtom : public CMP4BaseAtom {
- public:
-  explicit CMP4TrackReferenceTypeAtom(const MP4TreeContext* context)
-      : CMP4BaseAtom(context, FourCC("mpod")) {}
-  int32_t Read(CMP4BaseStream& stream) override;
-  int32_t Write(CMP4BaseStream& stream) override;
-  int32_t CalculateSize() override;
-  // Appends a track ID; kNoMemory when it cannot be kept.
-  int32_t AddTrackID(uint32_t trackId);
-  size_t GetTrackIDCount() const { return trackIds_.size(); }
-
- private:
-  std::vector<uint32_t> trackIds_;
-};
 
 // 'iods' holding an MP4_IOD descriptor (ISO/IEC 14496-1): object descriptor ID 1, the five
 // profile-level indications and one ES_ID_Inc per track, in ascending ID order.

@@ -1,5 +1,4 @@
-// The handler box 'hdlr' with the handler name chosen per track kind, and the media information
-// header ('vmhd', 'smhd', 'sthd', 'gmhd', 'nmhd') whose type follows the handler.
+// The handler box 'hdlr', with the handler name chosen per track kind.
 #pragma once
 
 #include <cstdint>
@@ -32,20 +31,6 @@ class CMP4HandlerReferenceAtom : public CMP4FullAtom {
   uint32_t handlerType_ = 0;
   uint32_t nameLength_ = 0;
   std::unique_ptr<uint8_t[]> name_;
-};
-
-class CMP4MediaInformationHeaderAtom : public CMP4FullAtom {
- public:
-  explicit CMP4MediaInformationHeaderAtom(const MP4TreeContext* context)
-      : CMP4FullAtom(context, FourCC("vmhd"), 0, 1) {}
-  int32_t Write(CMP4BaseStream& stream) override;
-  int32_t CalculateSize() override;
-  // 'vide' → 'vmhd', 'soun' → 'smhd' (flags 0), 'subt' → 'sthd', 'tmcd' → 'gmhd'; any other code
-  // becomes the box type itself.
-  int32_t SetHandlerType(uint32_t handlerType);
-
- private:
-  uint64_t PayloadSize() const;
 };
 
 }  // namespace mp4box

@@ -1,7 +1,8 @@
-#include "boxes/movie/handler_atoms.h"
+#include "boxes/movie/handler_reference_atom.h"
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace mp4box {
 
@@ -126,39 +127,6 @@ int32_t CMP4HandlerReferenceAtom::Write(CMP4BaseStream& stream) {
   writer.U32(handlerType_);
   writer.Zeros(12);
   writer.Bytes(name_.get(), nameLength_);
-  return FinishWrite(writer);
-}
-
-// ---- media information header ----
-
-int32_t CMP4MediaInformationHeaderAtom::SetHandlerType(uint32_t handlerType) {
-  switch (handlerType) {
-    case FourCC("vide"): type_ = FourCC("vmhd"); break;
-    case FourCC("soun"):
-      type_ = FourCC("smhd");
-      flags_ = 0;
-      break;
-    case FourCC("subt"): type_ = FourCC("sthd"); break;
-    case FourCC("tmcd"): type_ = FourCC("gmhd"); break;
-    default: type_ = handlerType; break;
-  }
-  return kOk;
-}
-
-uint64_t CMP4MediaInformationHeaderAtom::PayloadSize() const {
-  if (type_ == FourCC("vmhd")) return 8;  // graphics mode and opcolor
-  if (type_ == FourCC("smhd")) return 4;  // balance and reserved
-  return 0;
-}
-
-int32_t CMP4MediaInformationHeaderAtom::CalculateSize() {
-  int32_t status = CMP4FullAtom::CalculateSize();
-  return status < 0 ? status : AddToSize(PayloadSize());
-}
-
-int32_t CMP4MediaInformationHeaderAtom::Write(CMP4BaseStream& stream) {
-  BoxWriter writer = WriteFullHeader(stream);
-  writer.Zeros(PayloadSize());
   return FinishWrite(writer);
 }
 

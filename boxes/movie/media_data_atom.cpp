@@ -1,25 +1,10 @@
-#include "boxes/core/data_atoms.h"
+#include "boxes/movie/media_data_atom.h"
+
+#include <utility>
 
 #include "boxes/core/safe_vector.h"
 
 namespace mp4box {
-
-int32_t CMP4AtomWithData::Read(CMP4BaseStream& stream) {
-  BoxReader reader = Reader(stream);
-  dataSize_ = reader.Left();
-  return reader.Finish();
-}
-
-int32_t CMP4AtomWithData::CalculateSize() {
-  int32_t status = CMP4BaseAtom::CalculateSize();
-  return status < 0 ? status : AddToSize(dataSize_);
-}
-
-int32_t CMP4FreeSpaceAtom::Write(CMP4BaseStream& stream) {
-  BoxWriter writer(stream, bytesWritten_, WriteHeader(stream));
-  writer.Zeros(dataSize_);
-  return FinishWrite(writer);
-}
 
 int32_t CMP4MediaDataAtom::AddData(std::unique_ptr<uint8_t[]> data, uint64_t length) {
   if (data == nullptr && length != 0) return kNullArgument;

@@ -1,0 +1,58 @@
+// The track box 'trak', with shortcuts down its tree.
+#pragma once
+
+#include <cstdint>
+
+#include "boxes/core/container_atom.h"
+#include "boxes/movie/edit_atom.h"
+#include "boxes/movie/handler_reference_atom.h"
+#include "boxes/movie/media_atom.h"
+#include "boxes/movie/media_header_atom.h"
+#include "boxes/movie/media_information_atom.h"
+#include "boxes/movie/sample_table_atom.h"
+#include "boxes/movie/track_header_atom.h"
+#include "boxes/movie/track_reference_atom.h"
+#include "boxes/sample_entries/sample_description_atom.h"
+
+namespace mp4box {
+
+class CMP4TrackAtom : public CMP4ContainerAtom {
+ public:
+  explicit CMP4TrackAtom(const MP4TreeContext* context) : CMP4ContainerAtom(context, FourCC("trak")) {}
+  int32_t CreateChild(uint32_t type, const ChildSource* source) override;
+
+  CMP4TrackHeaderAtom* GetTrackHeader() const { return trackHeader_; }
+  CMP4EditAtom* GetEdit() const { return edit_; }
+  CMP4TrackReferenceAtom* GetTrackReference() const { return trackReference_; }
+  CMP4MediaAtom* GetMedia() const { return media_; }
+  // Shortcuts down the tree; null when a box on the way is missing.
+  CMP4MediaHeaderAtom* GetMediaHeader() const;
+  CMP4HandlerReferenceAtom* GetHandler() const;
+  CMP4MediaInformationAtom* GetMediaInformation() const;
+  CMP4SampleTableAtom* GetSampleTable() const;
+  CMP4SampleDescriptionAtom* GetSampleDescription() const;
+
+  // kNoMemory without the header or media box.
+  int32_t GetTrackID() const;
+  int32_t GetHandlerType() const;
+  uint32_t GetMediaTimescale() const;
+  // The first entry's rate rounded when non-zero, else the media timescale; 1 without an entry.
+  uint32_t GetSampleRateOrTimescale() const;
+  SampleEntryRecord* GetSampleEntry(uint32_t n) const;
+  uint32_t GetLastSampleDelta() const;
+  int64_t GetSampleSizeCount() const;
+  uint64_t GetTrackDuration() const;
+  int32_t SetTrackDuration(uint64_t duration);
+  uint8_t GetSampleTableFlag() const;
+
+ protected:
+  size_t GetDefaultChildTypes(uint32_t* types) const override;
+
+ private:
+  CMP4TrackHeaderAtom* trackHeader_ = nullptr;
+  CMP4EditAtom* edit_ = nullptr;
+  CMP4TrackReferenceAtom* trackReference_ = nullptr;
+  CMP4MediaAtom* media_ = nullptr;
+};
+
+}  // namespace mp4box
