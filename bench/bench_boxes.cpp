@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "boxes/movie/movie_atom.h"
-#include "boxes/movie/sample_table_atom.h"
+#include "boxes/sample_tables/sample_table_atom.h"
 
 using namespace mp4box;
 using Clock = std::chrono::steady_clock;

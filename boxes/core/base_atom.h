@@ -201,4 +201,7 @@ class CMP4FullAtom : public CMP4BaseAtom {
 
 constexpr uint32_t kUuidType = FourCC("uuid");
 
+// Largest value a 32-bit field holds; larger values need a box's 64-bit form.
+constexpr uint64_t kMax32 = 0xFFFFFFFFu;
+
 }  // namespace mp4box

@@ -3,7 +3,6 @@
 namespace mp4box {
 
 namespace {
-constexpr uint64_t kMax32 = 0xFFFFFFFFu;
 constexpr uint64_t kClockRate = 10000000;  // 100-ns units per second
 }  // namespace
 

@@ -7,12 +7,6 @@
 
 namespace mp4box {
 
-namespace {
-
-constexpr uint64_t kMax32 = 0xFFFFFFFFu;
-
-}  // namespace
-
 int32_t CMovieFragmentRandomAccessAtom::CreateChild(uint32_t type, const ChildSource* source) {
   if (type == FourCC("mfro")) return MakeChild(&offset_, source);
   if (type == FourCC("tfra")) {

@@ -9,7 +9,6 @@ namespace mp4box {
 
 namespace {
 
-constexpr uint64_t kMax32 = 0xFFFFFFFFu;
 
 // The smallest length size (bytes − 1) that holds `number`.
 uint8_t LengthSizeFor(uint32_t number) {

@@ -2,12 +2,6 @@
 
 namespace mp4box {
 
-namespace {
-
-constexpr uint64_t kMax32 = 0xFFFFFFFFu;
-
-}  // namespace
-
 CMP4DatedHeaderAtom::CMP4DatedHeaderAtom(const MP4TreeContext* context, uint32_t type)
     : CMP4FullAtom(context, type),
       creationTime_(GetMP4Time(*context)),

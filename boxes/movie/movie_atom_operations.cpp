@@ -10,7 +10,7 @@
 #include "boxes/movie/handler_reference_atom.h"
 #include "boxes/movie/media_header_atom.h"
 #include "boxes/movie/media_information_atom.h"
-#include "boxes/movie/sample_table_atom.h"
+#include "boxes/sample_tables/sample_table_atom.h"
 
 namespace mp4box {
 

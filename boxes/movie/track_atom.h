@@ -9,10 +9,10 @@
 #include "boxes/movie/media_atom.h"
 #include "boxes/movie/media_header_atom.h"
 #include "boxes/movie/media_information_atom.h"
-#include "boxes/movie/sample_table_atom.h"
 #include "boxes/movie/track_header_atom.h"
 #include "boxes/movie/track_reference_atom.h"
 #include "boxes/sample_entries/sample_description_atom.h"
+#include "boxes/sample_tables/sample_table_atom.h"
 
 namespace mp4box {
 

@@ -4,9 +4,9 @@
 #include <new>
 #include <stdexcept>
 
-#include "boxes/sample_entries/avc_parameter_sets.h"
 #include "boxes/core/box_time.h"
 #include "boxes/core/safe_vector.h"
+#include "boxes/sample_entries/avc_parameter_sets.h"
 #include "spl/h264/sps.h"
 
 namespace mp4box {

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "boxes/sample_entries/audio_config_reader.h"
 #include "boxes/core/safe_vector.h"
+#include "boxes/sample_entries/audio_config_reader.h"
 
 namespace mp4box {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "boxes/sample_entries/avc_config_atom.h"
 #include "boxes/core/base_atom.h"
+#include "boxes/sample_entries/avc_config_atom.h"
 #include "boxes/sample_entries/es_descriptor_atom.h"
 
 namespace mp4box {

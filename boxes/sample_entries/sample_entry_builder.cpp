@@ -6,11 +6,11 @@
 #include <new>
 #include <stdexcept>
 
-#include "boxes/sample_entries/avc_config_atom.h"
 #include "boxes/core/box_time.h"
+#include "boxes/movie/track_setup.h"
+#include "boxes/sample_entries/avc_config_atom.h"
 #include "boxes/sample_entries/es_descriptor_atom.h"
 #include "boxes/sample_entries/sample_description_atom.h"
-#include "boxes/movie/track_setup.h"
 
 namespace mp4box {
 

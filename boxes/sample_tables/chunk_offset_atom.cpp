@@ -8,12 +8,6 @@
 
 namespace mp4box {
 
-namespace {
-
-constexpr uint64_t kMax32 = 0xFFFFFFFFu;
-
-}  // namespace
-
 int32_t CMP4ChunkOffsetAtom::AddOffset(uint64_t offset) {
   int32_t status = TryPush(offsets_, offset);
   if (status == kOk) largest_ = std::max(largest_, offset);

@@ -9,12 +9,6 @@
 
 namespace mp4box {
 
-namespace {
-
-constexpr uint64_t kMax32 = 0xFFFFFFFFu;
-
-}  // namespace
-
 int32_t CMP4CompositionTimeToSampleAtom::SetSampleOffsets(const std::vector<MP4CompositionSample>& samples,
                                                          uint32_t timescale) {
   if (samples.empty()) return kNothingToDo;

@@ -8,12 +8,6 @@
 
 namespace mp4box {
 
-namespace {
-
-constexpr uint64_t kMax32 = 0xFFFFFFFFu;
-
-}  // namespace
-
 int32_t CMP4SampleSizeAtom::AddSample(uint32_t size) {
   if (sampleCount_ == kMax32) return kInvalid;
   if (sampleCount_ == 0) {

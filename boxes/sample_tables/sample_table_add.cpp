@@ -2,10 +2,10 @@
 // 'stsz', 'stss', 'sdtp', 'stsc' and the chunk offsets.
 #include <cmath>
 
-#include "boxes/movie/sample_table_atom.h"
 #include "boxes/sample_tables/chunk_offset_atom.h"
 #include "boxes/sample_tables/pic_type_atom.h"
 #include "boxes/sample_tables/sample_size_atom.h"
+#include "boxes/sample_tables/sample_table_atom.h"
 #include "boxes/sample_tables/sample_to_chunk_atom.h"
 #include "boxes/sample_tables/sync_sample_atoms.h"
 #include "boxes/sample_tables/time_to_sample_atom.h"

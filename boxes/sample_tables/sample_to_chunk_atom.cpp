@@ -11,12 +11,6 @@ namespace mp4box {
 
 static_assert(sizeof(MP4ChunkRun) == 12, "chunk runs are written as triples of 32-bit words");
 
-namespace {
-
-constexpr uint64_t kMax32 = 0xFFFFFFFFu;
-
-}  // namespace
-
 int32_t CMP4SampleToChunkAtom::AddSample(uint64_t offset, uint64_t length, bool newChunk, uint32_t samples,
                                          bool* opened) {
   *opened = false;

@@ -7,12 +7,6 @@
 
 namespace mp4box {
 
-namespace {
-
-constexpr uint64_t kMax32 = 0xFFFFFFFFu;
-
-}  // namespace
-
 int32_t CMP4TimeToSampleAtom::AddSampleDelta(uint32_t delta, uint32_t count) {
   if (count == 0) count = 1;
   if (open_.count != 0 && (delta != open_.value || count > kMax32 - open_.count)) {

@@ -2,10 +2,10 @@
 #include <cstring>
 #include <new>
 
-#include "mux/engine/engine.h"
 #include "mux/api/mux_handle.h"
-#include "mux/settings/validation.h"
 #include "mux/api/utf8.h"
+#include "mux/engine/engine.h"
+#include "mux/settings/validation.h"
 
 namespace mp4mux {
 namespace {

@@ -2,8 +2,8 @@
 #include <cstring>
 #include <new>
 
-#include "mux/streams/file_reader_stream.h"
 #include "mux/api/mux_handle.h"
+#include "mux/streams/file_reader_stream.h"
 
 namespace mp4mux {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "mp4mux.h"
 #include "mux/common/host_callbacks.h"
-#include "mux/settings/internal_settings.h"
 #include "mux/muxer/muxer.h"
+#include "mux/settings/internal_settings.h"
 
 namespace mp4mux {
 

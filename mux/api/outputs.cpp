@@ -1,7 +1,7 @@
 // Attaching the output: a file by name, a host stream, or a host stream in stream mode.
+#include "mux/api/mux_handle.h"
 #include "mux/streams/box_output_stream.h"
 #include "mux/streams/file_writer_stream.h"
-#include "mux/api/mux_handle.h"
 
 namespace mp4mux {
 namespace {

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <new>
 
-#include "mux/streams/box_output_stream.h"
 #include "mux/api/mux_handle.h"
 #include "mux/settings/validation.h"
+#include "mux/streams/box_output_stream.h"
 
 namespace mp4mux {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "boxes/sample_entries/aac_audio_config.h"
 #include "boxes/core/box_status.h"
+#include "boxes/sample_entries/aac_audio_config.h"
 #include "mux/engine/status.h"
 #include "parsers/aac/parser.h"
 #include "parsers/aac/parser_loas.h"

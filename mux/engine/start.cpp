@@ -5,9 +5,9 @@
 #include <new>
 
 #include "boxes/sample_entries/sample_entry_builder.h"
-#include "mux/engine/engine.h"
-#include "mux/engine/derived_box_settings.h"
 #include "mux/engine/brands.h"
+#include "mux/engine/derived_box_settings.h"
+#include "mux/engine/engine.h"
 
 namespace mp4mux {
 namespace {

@@ -12,13 +12,13 @@
 #include <memory>
 #include <vector>
 
-#include "boxes/movie/movie_atom.h"
-#include "boxes/movie/edit_list_atom.h"
+#include "boxes/core/tree_context.h"
 #include "boxes/fragments/movie_extends_header_atom.h"
 #include "boxes/fragments/movie_fragment_atom.h"
 #include "boxes/fragments/movie_fragment_random_access_atom.h"
 #include "boxes/fragments/track_fragment_atom.h"
-#include "boxes/core/tree_context.h"
+#include "boxes/movie/edit_list_atom.h"
+#include "boxes/movie/movie_atom.h"
 #include "mux/buffers/buffers_manager.h"
 #include "mux/common/host_callbacks.h"
 

@@ -7,8 +7,8 @@
 
 #include "mp4mux.h"
 #include "mux/common/host_callbacks.h"
-#include "mux/settings/internal_settings.h"
 #include "mux/muxer/output_record.h"
+#include "mux/settings/internal_settings.h"
 
 namespace mp4mux {
 

@@ -7,10 +7,10 @@
 
 #include "mp4mux.h"
 #include "mux/common/host_callbacks.h"
-#include "mux/settings/internal_settings.h"
+#include "mux/common/recursive_lock.h"
 #include "mux/muxer/mux_engine.h"
 #include "mux/muxer/output_record.h"
-#include "mux/common/recursive_lock.h"
+#include "mux/settings/internal_settings.h"
 
 namespace mp4mux {
 

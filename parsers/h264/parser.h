@@ -12,13 +12,13 @@
 
 #include "parsers/framework/encrypted_parser.h"
 #include "parsers/framework/front_queue.h"
+#include "parsers/framework/parser_video.h"
 #include "parsers/h264/byte_source.h"
 #include "parsers/h264/nal_item.h"
 #include "parsers/h264/options.h"
 #include "parsers/h264/picture_timing.h"
 #include "parsers/h264/slice_state.h"
 #include "parsers/h264/start_code.h"
-#include "parsers/framework/parser_video.h"
 
 class CMP4StreamParserH264 : public CMP4StreamParserVideo, public CEncryptedParser {
  public:

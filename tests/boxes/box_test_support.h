@@ -8,9 +8,9 @@
 
 #include "boxes/core/base_atom.h"
 #include "boxes/core/box_settings.h"
-#include "boxes/sample_entries/sample_description_atom.h"
-#include "boxes/movie/track_setup.h"
 #include "boxes/core/tree_context.h"
+#include "boxes/movie/track_setup.h"
+#include "boxes/sample_entries/sample_description_atom.h"
 
 namespace boxtest {
 

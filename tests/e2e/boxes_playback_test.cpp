@@ -13,7 +13,7 @@
 #include "boxes/movie/file_type_atom.h"
 #include "boxes/movie/media_data_atom.h"
 #include "boxes/movie/movie_atom.h"
-#include "boxes/movie/sample_table_atom.h"
+#include "boxes/sample_tables/sample_table_atom.h"
 #include "e2e/oracle.h"
 
 using namespace mp4box;

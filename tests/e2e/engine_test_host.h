@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "mp4mux.h"
-#include "mux/engine/engine.h"
-#include "mux/api/mux_handle.h"
 #include "e2e/engine_box_walk.h"
+#include "mp4mux.h"
+#include "mux/api/mux_handle.h"
+#include "mux/engine/engine.h"
 
 namespace enginetest {
 

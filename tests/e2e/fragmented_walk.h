@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "boxes/movie/edit_list_atom.h"
 #include "boxes/fragments/child_lookup.h"
 #include "boxes/fragments/movie_extends_atom.h"
 #include "boxes/fragments/movie_extends_header_atom.h"
@@ -20,8 +19,9 @@
 #include "boxes/fragments/track_fragment_atom.h"
 #include "boxes/fragments/track_fragment_random_access_atom.h"
 #include "boxes/fragments/track_fragment_run_atom.h"
-#include "tests/boxes/fragments/test_support.h"
+#include "boxes/movie/edit_list_atom.h"
 #include "e2e/engine_box_walk.h"
+#include "tests/boxes/fragments/test_support.h"
 
 namespace fragtest {
 

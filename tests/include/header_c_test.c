@@ -2,8 +2,8 @@
  * header_layout_test.cpp compares them with what C++ sees. */
 #include <string.h>
 
-#include "mp4mux.h"
 #include "header_layout_items.h"
+#include "mp4mux.h"
 
 #define C_SIZE(type, expected) sizeof(type),
 #define C_OFFSET(type, member, expected) offsetof(type, member),

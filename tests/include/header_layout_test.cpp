@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "mp4mux.h"
 #include "header_layout_items.h"
+#include "mp4mux.h"
 
 extern "C" const size_t* mp4mux_c_layout(size_t* count);
 extern "C" int mp4mux_c_host_steps(void);

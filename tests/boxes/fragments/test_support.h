@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/boxes/box_test_support.h"
 #include "resolve.h"
+#include "tests/boxes/box_test_support.h"
 
 namespace boxtest {
 

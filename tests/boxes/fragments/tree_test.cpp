@@ -6,7 +6,6 @@
 #include <memory>
 #include <new>
 
-#include "boxes/movie/free_space_atom.h"
 #include "boxes/fragments/fragment_flags.h"
 #include "boxes/fragments/movie_extends_atom.h"
 #include "boxes/fragments/movie_extends_header_atom.h"
@@ -16,8 +15,9 @@
 #include "boxes/fragments/track_fragment_atom.h"
 #include "boxes/fragments/track_fragment_random_access_atom.h"
 #include "boxes/fragments/track_fragment_run_atom.h"
-#include "test_support.h"
+#include "boxes/movie/free_space_atom.h"
 #include "support/alloc_fail.h"
+#include "test_support.h"
 #include "test_support.h"
 
 using namespace mp4box;

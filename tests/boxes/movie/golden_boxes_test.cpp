@@ -12,8 +12,8 @@
 #include "boxes/movie/movie_atom.h"
 #include "boxes/movie/movie_header_atom.h"
 #include "boxes/movie/object_descriptor_atom.h"
-#include "boxes/movie/sample_table_atom.h"
 #include "boxes/movie/track_header_atom.h"
+#include "boxes/sample_tables/sample_table_atom.h"
 #include "movie_fixture.h"
 
 using namespace mp4box;

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "boxes/movie/movie_atom.h"
-#include "boxes/movie/sample_table_atom.h"
 #include "boxes/movie/track_atom.h"
+#include "boxes/sample_tables/sample_table_atom.h"
 #include "tests/boxes/box_test_support.h"
 
 namespace boxtest {

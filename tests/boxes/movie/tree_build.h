@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "boxes/movie/movie_atom.h"
-#include "boxes/movie/sample_table_atom.h"
+#include "boxes/sample_tables/sample_table_atom.h"
 #include "tests/boxes/box_test_support.h"
 
 namespace boxtest {

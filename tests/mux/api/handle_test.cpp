@@ -1,8 +1,8 @@
 // Creation and release of handles: host allocators, settings, init failures, output_path.
 #include <string>
 
-#include "test_host.h"
 #include "support/alloc_fail.h"
+#include "test_host.h"
 
 namespace apitest {
 namespace {

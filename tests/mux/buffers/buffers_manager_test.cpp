@@ -14,8 +14,8 @@
 #include "mux/buffers/buffers_manager.h"
 #include "mux/buffers/parser_factory.h"
 #include "mux/buffers/stream_buffer_collect.h"
-#include "parsers/h264/parser.h"
 #include "parsers/framework/media_time.h"
+#include "parsers/h264/parser.h"
 #include "support/alloc_fail.h"
 
 namespace {

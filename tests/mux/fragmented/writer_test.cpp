@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "e2e/fragmented_walk.h"
-#include "tests/mux/fragmented/harness.h"
 #include "parsers/framework/media_time.h"
 #include "support/alloc_fail.h"
+#include "tests/mux/fragmented/harness.h"
 
 namespace fragtest {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "mux/streams/box_output_stream.h"
 #include "mux/streams/file_writer_stream.h"
-#include "tests/mux/streams/test_files.h"
 #include "support/alloc_fail.h"
 #include "support/memory_bufstream.h"
+#include "tests/mux/streams/test_files.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/mux/streams/test_files.h"
 #include "mux/streams/temp_file.h"
 #include "support/alloc_fail.h"
+#include "tests/mux/streams/test_files.h"
 
 namespace {
 

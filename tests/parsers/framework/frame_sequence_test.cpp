@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "tests/parsers/fakes.h"
 #include "parsers/framework/buffered_sample.h"
 #include "support/alloc_fail.h"
+#include "tests/parsers/fakes.h"
 
 namespace {
 

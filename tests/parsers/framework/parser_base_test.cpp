@@ -2,8 +2,8 @@
 // either way.
 #include <gtest/gtest.h>
 
-#include "tests/parsers/fakes.h"
 #include "parsers/framework/parser_base.h"
+#include "tests/parsers/fakes.h"
 
 namespace {
 

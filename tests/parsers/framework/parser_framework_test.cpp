@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "tests/parsers/fakes.h"
 #include "parsers/framework/parser_audio.h"
 #include "parsers/framework/parser_video.h"
 #include "support/alloc_fail.h"
+#include "tests/parsers/fakes.h"
 
 namespace {
 

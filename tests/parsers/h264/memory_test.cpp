@@ -3,8 +3,8 @@
 
 #include <random>
 
-#include "tests/parsers/h264/test_support.h"
 #include "support/alloc_fail.h"
+#include "tests/parsers/h264/test_support.h"
 
 namespace {
 

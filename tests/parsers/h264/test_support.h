@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "parsers/framework/buffered_sample.h"
 #include "parsers/fakes.h"
+#include "parsers/framework/buffered_sample.h"
 #include "parsers/h264/parser.h"
 
 namespace h264test {

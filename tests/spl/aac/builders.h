@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/spl/nal_builder.h"
 #include "spl/bitstream_reader.h"
 #include "spl/header_base.h"
+#include "tests/spl/nal_builder.h"
 
 namespace aactest {
 

@@ -1,5 +1,5 @@
 // The sample table box 'stbl': typed slots for its tables and the sample description. Its
-// add step is in boxes/sample_tables/sample_table_add.cpp.
+// add step is in sample_table_add.cpp.
 #pragma once
 
 #include <cstdint>

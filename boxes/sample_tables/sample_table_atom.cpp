@@ -1,4 +1,4 @@
-#include "boxes/movie/sample_table_atom.h"
+#include "boxes/sample_tables/sample_table_atom.h"
 
 namespace mp4box {
 
