@@ -111,20 +111,8 @@ int32_t CMP4MuxerEngine::PlaceMovieBeforeMedia() {
   const uint64_t payload = reordered_bytes_;
   // The payload follows the movie box here, so a 32-bit header is only a preference.
   const bool large_header = large_media_header_ || !FitsSmallBox(payload);
-  const uint64_t header_size = large_header ? 16 : 8;
-  // The chunks move by the size of everything in front of them. A table that the move takes
-  // past 32 bits turns to 64-bit offsets and the movie box grows: the chunks then move by
-  // the growth too, until the size holds.
-  int32_t status = 0;
-  for (uint64_t shifted = 0;;) {
-    status = movie_->CalculateSize();
-    if (status < 0) return status;
-    const uint64_t shift = movie_->GetSize() + header_size;
-    if (shift == shifted) break;
-    status = movie_->ShiftChunkOffsets(shift - shifted);
-    if (status < 0) return status;
-    shifted = shift;
-  }
+  int32_t status = MoveChunksBehindMovie(*movie_, largest_chunk_offset_, large_header ? 16 : 8);
+  if (status < 0) return status;
   status = WriteBox(*movie_, BoxPlacement::kAppend, false);
   if (status < 0) return status;
   media_data_->SetDataSize(payload, large_header);

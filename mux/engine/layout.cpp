@@ -25,6 +25,20 @@ uint64_t MovieDuration(double seconds, uint32_t timescale) {
 
 bool FitsSmallBox(uint64_t payload) { return payload <= UINT32_MAX - 8; }
 
+int32_t MoveChunksBehindMovie(mp4box::CMP4MovieAtom& movie, uint64_t largest_chunk_offset,
+                              uint64_t media_header_size) {
+  // A 32-bit table cannot even be sized while it holds an offset past 32 bits.
+  int32_t status = movie.CheckLargeOffsets(largest_chunk_offset);
+  uint64_t moved = 0;
+  while (status >= 0 && (status = movie.CalculateSize()) >= 0) {
+    const uint64_t shift = movie.GetSize() + media_header_size;
+    if (shift == moved) return 0;
+    status = movie.ShiftChunkOffsets(shift - moved);
+    moved = shift;
+  }
+  return status;
+}
+
 bool NormaliseCompositionRuns(std::vector<mp4box::MP4CompositionSample>& runs) {
   if (runs.empty()) return true;
   const auto [smallest, largest] = std::minmax_element(

@@ -1,10 +1,11 @@
 // Decisions on the layout of a finished file: movie timescale and header version, media data
-// header form, composition offsets.
+// header form, chunk offsets behind a movie box in front, composition offsets.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "boxes/movie/movie_atom.h"
 #include "boxes/sample_tables/composition_time_to_sample_atom.h"
 #include "mux/engine/status.h"
 
@@ -27,6 +28,14 @@ uint64_t MovieDuration(double seconds, uint32_t timescale);
 
 // True when a box of this payload length fits a 32-bit size field (8-byte header).
 bool FitsSmallBox(uint64_t payload);
+
+// Moves every chunk behind the movie box and the `media_header_size` bytes of the media data
+// header that follow it. `largest_chunk_offset` is the largest offset before the move. Tables
+// whose offsets pass 32 bits, before or through the move, turn to 64-bit offsets; the movie box
+// then grows and the chunks move by the growth too, until its size holds. On success the
+// movie's size is the one it is written with.
+int32_t MoveChunksBehindMovie(mp4box::CMP4MovieAtom& movie, uint64_t largest_chunk_offset,
+                              uint64_t media_header_size);
 
 // Makes the offsets start at 0 or above (all move up by the smallest's magnitude when it is
 // negative). True when they are all equal, so that no composition offsets need be written.
