@@ -1,37 +1,51 @@
 #!/usr/bin/env bash
-# Muxes a committed fixture repeated past 4.3 GB and checks the large-file forms: the file
-# reads without a warning, chunk offsets are 'co64' and the media data box has a 64-bit
-# size. Needs about 9 GB of free space in the work directory (LARGE_DIR, default build/large).
+# Muxes an H.264 + AAC pair past 4 GiB in plain, movie-first and fragmented output and checks
+# the large-file forms: each file reads without a warning and holds, stream by stream, the
+# packets of the plain file (sizes, key flags, data hashes, times); plain and movie-first
+# output have 'co64' chunk offsets and a media data box with a 64-bit size. The inputs are a
+# 10 s clip of 640x360 lossless noise at 30 fps and its AAC, each repeated 37 times (4.35 GB,
+# 370 s); the run takes about a minute. The movie-first run holds the input, its reorder file
+# and its output at once: about 13.1 GB free in the work directory (LARGE_DIR, default
+# build/large) and the temporary directory together.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 work=${LARGE_DIR:-build/large}
+repeats=37
 mkdir -p "$work"
-trap 'rm -f "$work/block.264" "$work/large.264" "$work/large.mp4"' EXIT
-fixture=tests/fixtures/h264_nobframes.264
-target=$((4300 * 1000 * 1000))
-size=$(stat -c %s "$fixture")
-# A block of 1024 whole copies, appended until the input passes the target size.
-cp "$fixture" "$work/block.264"
-for _ in $(seq 10); do
-  cat "$work/block.264" "$work/block.264" > "$work/double.264"
-  mv "$work/double.264" "$work/block.264"
-done
+trap 'rm -f "$work"/clip.264 "$work"/clip.aac "$work"/large.264 "$work"/large.aac "$work"/large.mp4 \
+  "$work"/*.packets "$work"/ffprobe.log' EXIT
+
+ffmpeg -v error -y -f lavfi -i testsrc2=s=640x360:r=30 -t 10 -vf noise=alls=40:allf=t \
+  -c:v libx264 -preset ultrafast -qp 0 -x264-params keyint=30:scenecut=0 -f h264 "$work/clip.264"
+ffmpeg -v error -y -f lavfi -i anoisesrc=r=48000:a=0.3 -ac 2 -t 10 -c:a aac -b:a 320k -f adts "$work/clip.aac"
 : > "$work/large.264"
-while [ "$(stat -c %s "$work/large.264")" -lt "$target" ]; do
-  cat "$work/block.264" >> "$work/large.264"
+: > "$work/large.aac"
+for _ in $(seq "$repeats"); do
+  cat "$work/clip.264" >> "$work/large.264"
+  cat "$work/clip.aac" >> "$work/large.aac"
 done
-echo "input: $(stat -c %s "$work/large.264") bytes ($size-byte fixture repeated)"
-time "$build/mp4mux" -q -o "$work/large.mp4" "$work/large.264"
-status=0
-report=$(ffprobe -v warning "$work/large.mp4" 2>&1 || true)
-if [ -n "$report" ]; then
-  echo "ffprobe reports: $report" >&2
-  status=1
-fi
-python3 - "$work/large.mp4" <<'PY' || status=1
-import struct, sys
-path = sys.argv[1]
+rm -f "$work/clip.264" "$work/clip.aac"
+echo "inputs: $(stat -c %s "$work/large.264") + $(stat -c %s "$work/large.aac") bytes"
+
+# The packets of a file, grouped by stream in decode order; fails on any ffprobe warning.
+# One 'sdtp' per track fragment is legal, and ffmpeg says that it keeps one per track.
+packets() {
+  ffprobe -v warning -show_data_hash crc32 -of compact=p=0 \
+    -show_entries packet=stream_index,pts_time,dts_time,duration_time,size,flags,data_hash \
+    "$1" 2> "$work/ffprobe.log" | sort -s -t '|' -k1,1 > "$2"
+  if grep -v 'Duplicated SDTP atom' "$work/ffprobe.log"; then
+    echo "ffprobe warns about $1" >&2
+    return 1
+  fi
+}
+
+# Top-level boxes: the expected order (a '+' repeats the box before it), a 64-bit media data
+# size, and 'co64' in the movie box when the file has chunk offsets.
+check_layout() {
+  python3 - "$@" <<'PY'
+import re, struct, sys
+path, expected, chunk_offsets = sys.argv[1], sys.argv[2], sys.argv[3] == 'co64'
 with open(path, 'rb') as f:
     top = []
     offset = 0
@@ -47,14 +61,68 @@ with open(path, 'rb') as f:
         top.append((kind.decode('latin1'), header, size, offset))
         offset += size
         f.seek(offset)
-    kinds = [t[0] for t in top]
-    mdat = [t for t in top if t[0] == 'mdat']
-    moov = [t for t in top if t[0] == 'moov']
-    ok = kinds == ['ftyp', 'mdat', 'moov'] and mdat[0][1] == 16
-    f.seek(moov[0][3])
-    body = f.read(moov[0][2])
-    ok = ok and b'co64' in body and b'stco' not in body
-    print('layout', kinds, 'mdat header', mdat[0][1], 'co64', b'co64' in body)
-    sys.exit(0 if ok else 1)
+    kinds = ' '.join(t[0] for t in top)
+    moov = next(t for t in top if t[0] == 'moov')
+    f.seek(moov[3])
+    body = f.read(moov[2])
+print(f'{path}: {offset} bytes, {len(top)} boxes:', kinds[:40], '...' if len(kinds) > 40 else '')
+problems = []
+if offset <= 1 << 32:
+    problems.append('not past 4 GiB')
+if re.fullmatch(expected.replace('+', '( \\w+)*'), kinds) is None:
+    problems.append(f'boxes not in the order {expected}')
+if chunk_offsets:
+    if next(t for t in top if t[0] == 'mdat')[1] != 16:
+        problems.append('media data box without a 64-bit size')
+    if b'co64' not in body or b'stco' in body:
+        problems.append("chunk offsets not all 'co64'")
+sys.exit('; '.join(problems) if problems else 0)
 PY
+}
+
+# Both packet lists stream by stream: the same count, sizes, flags and hashes. Durations agree
+# within 10 µs, less than a tick of either track; times within 10 µs plus 2 ppm, since the
+# fragmented file counts in the 100 ns units of the samples' times, whose frame durations are
+# whole units (1/30 s is 333,333 units: 1 ppm short), where the plain tracks count in their
+# own timescales. ffmpeg gives no durations for the audio of a fragmented file ('N/A'): those
+# follow from the times.
+compare_packets() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+def read(path):
+    rows = []
+    for line in open(path):
+        rows.append(dict(field.split('=', 1) for field in line.strip().split('|')))
+    return rows
+reference, other = read(sys.argv[1]), read(sys.argv[2])
+if len(reference) != len(other):
+    sys.exit(f'{len(other)} packets, the plain file has {len(reference)}')
+for n, (a, b) in enumerate(zip(reference, other)):
+    for key in ('stream_index', 'size', 'flags', 'data_hash'):
+        if a[key] != b[key]:
+            sys.exit(f'packet {n}: {key} {b[key]}, the plain file has {a[key]}')
+    for key in ('pts_time', 'dts_time', 'duration_time'):
+        if 'N/A' in (a[key], b[key]):
+            continue
+        drift = 0 if key == 'duration_time' else 2e-6 * abs(float(a[key]))
+        if abs(float(a[key]) - float(b[key])) > 1e-5 + drift:
+            sys.exit(f'packet {n}: {key} {b[key]}, the plain file has {a[key]}')
+print(len(other), 'packets equal to the plain file')
+PY
+}
+
+status=0
+for mode in plain moov-first fragmented; do
+  case $mode in
+    plain) flags=(); layout='ftyp mdat moov'; offsets=co64 ;;
+    moov-first) flags=(--moov-first); layout='ftyp moov mdat'; offsets=co64 ;;
+    fragmented) flags=(--fragmented); layout='ftyp moov moof mdat+ mfra'; offsets=none ;;
+  esac
+  echo "== $mode"
+  rm -f "$work/large.mp4"
+  time "$build/mp4mux" -q "${flags[@]}" -o "$work/large.mp4" "$work/large.264" "$work/large.aac" || { status=1; continue; }
+  check_layout "$work/large.mp4" "$layout" "$offsets" || status=1
+  packets "$work/large.mp4" "$work/$mode.packets" || status=1
+  if [ "$mode" != plain ]; then compare_packets "$work/plain.packets" "$work/$mode.packets" || status=1; fi
+done
 exit $status
