@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,8 @@ struct MuxOptions {
   std::vector<uint32_t> data_ctr;
   // The n-th yield (from 1) asks to abort; 0 never.
   int abort_at_yield = 0;
+  // The n-th yield (from 1) kills the process with SIGKILL; 0 never.
+  int kill_at_yield = 0;
   // Host streams added with mp4MuxAddFileBS after the named inputs.
   std::vector<bufstream_tt*> host_inputs;
   std::string temp_dir;  // directory of the reorder file; empty: TMPDIR
@@ -72,6 +75,7 @@ inline void ErrPrintf(const char* format, ...) {
 inline int32_t Yield() {
   HostState& s = State();
   ++s.yields;
+  if (s.yields == s.options->kill_at_yield) raise(SIGKILL);
   return s.options->abort_at_yield != 0 && s.yields >= s.options->abort_at_yield ? 1 : 0;
 }
 
