@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "mux/streams/file_reader_stream.h"
@@ -62,6 +63,9 @@ uint64_t CopyWithStdio(const char* in, const char* out) {
   return copied;
 }
 
+// A path that opens the temporary file again, which has no name of its own.
+std::string PathOf(const TempFile& file) { return "/proc/self/fd/" + std::to_string(fileno(file.file())); }
+
 template <typename Copy>
 double BestMegabytesPerSecond(Copy copy, const char* in, const char* out) {
   double best = 0;
@@ -87,9 +91,11 @@ int main() {
                  DefaultTempDirectory());
     return 1;
   }
-  CopyWithStdio(input->path(), output->path());  // warm the cache for both
-  double stdio = BestMegabytesPerSecond(CopyWithStdio, input->path(), output->path());
-  double streams = BestMegabytesPerSecond(CopyWithStreams, input->path(), output->path());
+  const std::string in = PathOf(*input);
+  const std::string out = PathOf(*output);
+  CopyWithStdio(in.c_str(), out.c_str());  // warm the cache for both
+  double stdio = BestMegabytesPerSecond(CopyWithStdio, in.c_str(), out.c_str());
+  double streams = BestMegabytesPerSecond(CopyWithStreams, in.c_str(), out.c_str());
   if (stdio == 0 || streams == 0) {
     std::fprintf(stderr, "a copy fell short\n");
     return 1;

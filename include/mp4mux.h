@@ -45,7 +45,8 @@ extern "C" {
  *   input  (mp4MuxAddFileBS, mp4MuxAddStream): request(n) gives a pointer to the next n
  *          bytes or null; advance(n) consumes n bytes; available() (may be null) the most
  *          bytes one request can give; aux_request (may be null) BS_AUX_TOTAL_SIZE and
- *          BS_AUX_CONSUMED, answering 0 when it knows them.
+ *          BS_AUX_CONSUMED, answering 0 when it knows them. An input whose total size is
+ *          refused or 0 is read until request gives not even one byte.
  *   output (mp4MuxInitFileBS, mp4MuxInitStream, MP4MUX_PUSH_OUTPUT): copybytes(p, n) appends
  *          n bytes and returns the count taken; aux_request must answer 0 to BS_AUX_WRITE_AT
  *          and BS_AUX_RELOCATE, which patch bytes written earlier, else the run fails.

@@ -32,16 +32,18 @@ struct RemainderStep {
 };
 
 // Reads what is left of an input that could not serve `asked` bytes (0: nothing was asked
-// for). The stream's total and consumed sizes tell what is left; a stream that does not know
-// them is taken to end where it gives no byte more. Requests start below the refused size and
-// halve until one is served, so a step never makes more than 32 refused requests.
+// for). The stream's total and consumed sizes tell what is left. A stream that does not know
+// its size (it refuses the request, or answers a total of 0 as a pipe would) ends only where
+// it gives no byte at all, so the bytes it still holds are read first. Requests start below
+// the refused size and halve until one is served, so a step never makes more than 32 refused
+// requests.
 RemainderStep ReadRemainder(MuxHandle* h, MuxInputStream* input, uint32_t asked) {
   bufstream_tt* bs = input->stream;
   uint64_t total = 0;
   uint64_t consumed = 0;
-  const bool sized = StreamAux(bs, BS_AUX_TOTAL_SIZE, &total, 8) == 0 &&
+  const bool sized = StreamAux(bs, BS_AUX_TOTAL_SIZE, &total, 8) == 0 && total != 0 &&
                      StreamAux(bs, BS_AUX_CONSUMED, &consumed, 8) == 0;
-  uint64_t left = sized ? (total > consumed ? total - consumed : 0) : (asked > 1 ? asked - 1u : 0);
+  const uint64_t left = sized ? (total > consumed ? total - consumed : 0) : UINT64_MAX;
   RemainderStep step;
   if (left == 0) {
     step.at_end = true;

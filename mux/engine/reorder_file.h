@@ -1,7 +1,7 @@
 // The temporary file that holds the media data while the movie box is placed in front of it:
 // chunks are appended during the run, then read back from the start when the output takes
-// them. The file is created with a unique name (never a guessed one), kept on one descriptor
-// and removed when the object goes away.
+// them. The file has no name in its directory (TempFile): its one descriptor keeps it, so it
+// goes away with the object, or with the process however that ends.
 #pragma once
 
 #include <cstdint>

@@ -14,8 +14,8 @@ namespace {
 
 class FileReaderStream final : public LibraryStream {
  public:
-  FileReaderStream(FILE* file, std::unique_ptr<uint8_t[]> buffer, uint32_t size, uint64_t file_size)
-      : file_(file), source_(file), buffer_(std::move(buffer)), size_(size), file_size_(file_size) {}
+  FileReaderStream(FILE* file, std::unique_ptr<uint8_t[]> buffer, uint32_t size, bool sized, uint64_t file_size)
+      : file_(file), source_(file), buffer_(std::move(buffer)), size_(size), sized_(sized), file_size_(file_size) {}
   ~FileReaderStream() override {
     if (file_) std::fclose(file_);
   }
@@ -67,7 +67,7 @@ class FileReaderStream final : public LibraryStream {
       case BS_AUX_CONSUMED:
         return AnswerU64(consumed_, p, size);
       case BS_AUX_TOTAL_SIZE:
-        return AnswerU64(file_size_, p, size);
+        return sized_ ? AnswerU64(file_size_, p, size) : kStreamFailure;
       case kReaderAuxSwap:
         EnableSwap();
         return 0;
@@ -98,6 +98,7 @@ class FileReaderStream final : public LibraryStream {
   uint32_t pos_ = 0;  // first unconsumed byte of the buffer
   uint32_t end_ = 0;  // end of the valid bytes in the buffer
   uint64_t consumed_ = 0;
+  bool sized_;  // a regular file: its size is known; a pipe, FIFO or device has none to tell
   uint64_t file_size_;
 };
 
@@ -116,8 +117,8 @@ bufstream* OpenFileReader(const char* path, uint32_t buffer_size, bool swap) {
     std::fclose(file);
     return nullptr;
   }
-  auto* impl = new (std::nothrow)
-      FileReaderStream(file, std::move(buffer), buffer_size, static_cast<uint64_t>(st.st_size));
+  auto* impl = new (std::nothrow) FileReaderStream(file, std::move(buffer), buffer_size, S_ISREG(st.st_mode),
+                                                   static_cast<uint64_t>(st.st_size));
   if (!impl) {
     std::fclose(file);
     return nullptr;

@@ -8,6 +8,7 @@
 //   count delivered (short only at the end of the file or on a read error).
 // - available(): the buffer size. ready_bytes: bytes buffered and not yet consumed.
 // - aux_request: BS_AUX_CONSUMED and BS_AUX_TOTAL_SIZE (size 8, uint64_t out) answer 0;
+//   BS_AUX_TOTAL_SIZE only for a regular file, as a pipe, FIFO or device has no size to tell;
 //   kReaderAuxSwap switches byte-swapped delivery on (answer 0); every other request and
 //   a wrong size or null buffer answer non-zero.
 // - finish closes the file (0); destroy finishes and releases the record.

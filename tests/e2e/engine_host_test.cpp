@@ -1,11 +1,13 @@
 // End to end through the exported functions: read sizes of data_ctr, two inputs, two muxers
-// on two threads, aborted runs and damaged inputs.
+// on two threads, aborted and killed runs and damaged inputs.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <random>
 #include <string>
@@ -244,6 +246,38 @@ TEST(EngineHost, AbortedRunsLeaveNothingBehind) {
       EXPECT_EQ(DirectoryEntries(reorder_dir), std::vector<std::string>{"mp4mux-XXXXXX"});
       EXPECT_EQ(oracle::ReadFile(target), "keep");
     }
+  }
+}
+
+// A movie-first run killed at a first, a middle and a late yield leaves nothing in the
+// temporary directory (TMPDIR): the reorder file never stands there under a name.
+TEST(EngineHost, KilledRunsLeaveNoTemporaryFile) {
+  oracle::TempDir dir;
+  const std::string temp_dir = dir.File("tmp");
+  ASSERT_EQ(mkdir(temp_dir.c_str(), 0700), 0);
+  MuxOptions options;
+  options.moov_first = true;
+  options.temp_dir = temp_dir;
+  options.data_ctr = {2048};  // many steps, so the kills fall apart
+  const auto full = MuxFiles({oracle::FixturePath(kBFrames)}, dir.File("full.mp4"), options);
+  ASSERT_EQ(full.run, 0);
+  ASSERT_GE(full.yields, 10);
+  options.temp_dir.clear();
+  for (int kill_at : {full.yields / 10, full.yields / 2, full.yields * 9 / 10}) {
+    SCOPED_TRACE("killed at yield " + std::to_string(kill_at) + " of " + std::to_string(full.yields));
+    options.kill_at_yield = kill_at;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      unsetenv("TEMP");
+      setenv("TMPDIR", temp_dir.c_str(), 1);
+      MuxFiles({oracle::FixturePath(kBFrames)}, dir.File("killed.mp4"), options);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    EXPECT_EQ(DirectoryEntries(temp_dir), std::vector<std::string>{});
   }
 }
 

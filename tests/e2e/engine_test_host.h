@@ -1,10 +1,11 @@
-// A host for end-to-end engine tests: muxes fixture files through the exported functions with
-// the library's engine, with a chosen preset, atom ordering and data_ctr sizes, and reads
-// back the box layout of the file it wrote (engine_box_walk.h).
+// A host for end-to-end engine tests: muxes fixture files and host streams through the exported
+// functions with the library's engine, with a chosen preset, atom ordering and data_ctr sizes,
+// and reads back the box layout of the file it wrote (engine_box_walk.h).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,10 @@ struct MuxOptions {
   std::vector<uint32_t> data_ctr;
   // The n-th yield (from 1) asks to abort; 0 never.
   int abort_at_yield = 0;
+  // The n-th yield (from 1) kills the process with SIGKILL; 0 never.
+  int kill_at_yield = 0;
+  // Host streams added with mp4MuxAddFileBS after the named inputs.
+  std::vector<bufstream_tt*> host_inputs;
   std::string temp_dir;  // directory of the reorder file; empty: TMPDIR
   // mp4MuxDone is called with abort 0 even after a failed run.
   bool done_without_abort = false;
@@ -70,6 +75,7 @@ inline void ErrPrintf(const char* format, ...) {
 inline int32_t Yield() {
   HostState& s = State();
   ++s.yields;
+  if (s.yields == s.options->kill_at_yield) raise(SIGKILL);
   return s.options->abort_at_yield != 0 && s.yields >= s.options->abort_at_yield ? 1 : 0;
 }
 
@@ -105,6 +111,7 @@ inline MuxResult MuxFiles(const std::vector<std::string>& inputs, const std::str
   if (!h) return result;
   bool ok = true;
   for (const std::string& input : inputs) ok = ok && mp4MuxAddFile(h, nullptr, input.c_str()) == 0;
+  for (bufstream_tt* input : options.host_inputs) ok = ok && mp4MuxAddFileBS(h, nullptr, input) == 0;
   ok = ok && mp4MuxInitFile(h, 0, output.c_str()) == 0;
   if (ok) result.run = mp4Mux(h);
   result.done = mp4MuxDone(h, result.run == 0 || options.done_without_abort ? 0 : 1);

@@ -1,6 +1,7 @@
 // The run over file inputs: every byte reaches the engine once, inputs end once, failures
 // and aborts stop the run.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "test_host.h"
@@ -53,18 +54,30 @@ TEST_P(RunReadSizeTest, EngineGetsEveryByteOnceAndOneEndPerInput) {
 INSTANTIATE_TEST_SUITE_P(ReadSizes, RunReadSizeTest,
                          ::testing::Values(0u, 1u, 7u, 4096u, 65536u, 262144u, 262145u, 1048576u));
 
+// A stream that refuses its size, or answers without one, is read until it gives no byte:
+// the piece at its end that no full request could take is read too.
 TEST_F(RunTest, HostStreamWithoutSizeEndsWhereItGivesNoMore) {
-  PaceWith(1000);
-  testsupport::MemoryBufstream input(audio);
-  input.SetAuxAnswer(BS_AUX_TOTAL_SIZE, 1);
-  ASSERT_NE(NewHandle(), nullptr);
-  ASSERT_EQ(mp4MuxAddFileBS(handle, nullptr, input.stream()), 0);
-  ASSERT_EQ(mp4MuxInitFileBS(handle, 0, out.stream()), 0);
-  EXPECT_EQ(mp4Mux(handle), 0);
-  EXPECT_EQ(script.streams[1].bytes, audio);
-  EXPECT_EQ(script.ended_streams.size(), 1u);
-  EXPECT_EQ(mp4MuxDone(handle, 0), 0);
-  EXPECT_EQ(input.finish_calls(), 0);  // the host's stream stays the host's
+  for (const uint32_t size_answer : {1u, 0u}) {
+    for (const uint32_t pace : {0u, 1000u}) {
+      SCOPED_TRACE("size answer " + std::to_string(size_answer) + ", pace " + std::to_string(pace));
+      host = TestHost();
+      script = testsupport::RecordingEngineScript();
+      if (pace != 0) PaceWith(pace);
+      testsupport::MemoryBufstream input(audio);
+      input.set_available(262144);
+      input.SetAuxAnswer(BS_AUX_TOTAL_SIZE, size_answer);
+      ASSERT_NE(NewHandle(), nullptr);
+      ASSERT_EQ(mp4MuxAddFileBS(handle, nullptr, input.stream()), 0);
+      ASSERT_EQ(mp4MuxInitFileBS(handle, 0, out.stream()), 0);
+      EXPECT_EQ(mp4Mux(handle), 0);
+      EXPECT_EQ(script.streams[1].bytes, audio);
+      EXPECT_EQ(script.ended_streams.size(), 1u);
+      EXPECT_EQ(mp4MuxDone(handle, 0), 0);
+      EXPECT_EQ(input.finish_calls(), 0);  // the host's stream stays the host's
+      mp4MuxFree(handle);
+      handle = nullptr;
+    }
+  }
 }
 
 // A host stream that tells nothing of what it can give at once; counts the requests it

@@ -150,7 +150,7 @@ TEST(EngineReorderFile, AppendReadTruncateRemove) {
   std::unique_ptr<mp4mux::CReorderFile> file(mp4mux::CReorderFile::Create(wide.data(), &status));
   ASSERT_TRUE(file);
   EXPECT_EQ(status, 0);
-  ASSERT_EQ(dir.Entries().size(), 1u);
+  EXPECT_TRUE(dir.Entries().empty()) << "the file has no name";
   const std::string first = "hello ", second = "world";
   ASSERT_EQ(file->Append(reinterpret_cast<const uint8_t*>(first.data()), first.size()), 0);
   ASSERT_EQ(file->Append(reinterpret_cast<const uint8_t*>(second.data()), second.size()), 0);
@@ -185,11 +185,15 @@ TEST(EngineReorderFile, DirectoryChoices) {
   ScratchDir dir;
   const char* old = getenv("TEMP");
   std::string saved = old ? old : "";
+  // No directory given: TEMP, shown by a TEMP that does not exist.
+  setenv("TEMP", "/nonexistent-dir-for-engine-tests", 1);
+  EXPECT_EQ(mp4mux::CReorderFile::Create(nullptr, &status), nullptr);
+  EXPECT_EQ(status, mp4mux::kReorderFileFailure);
   setenv("TEMP", dir.path().c_str(), 1);
   {
     std::unique_ptr<mp4mux::CReorderFile> file(mp4mux::CReorderFile::Create(nullptr, &status));
     ASSERT_TRUE(file);
-    EXPECT_EQ(dir.Entries().size(), 1u) << "no directory given: TEMP";
+    EXPECT_EQ(status, 0);
   }
   if (old) {
     setenv("TEMP", saved.c_str(), 1);

@@ -1,6 +1,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -127,6 +128,29 @@ TEST_F(FileReaderTest, AuxAnswersSizeAndConsumedAndRejectsTheRest) {
   EXPECT_EQ(nullptr, bs_->start_next_file);
   EXPECT_EQ(16u, bs_->available(bs_));
   EXPECT_EQ(0u, bs_->reserved_u32_a);
+}
+
+// A pipe has no size to tell (its file system size is 0); its bytes are served to its end.
+TEST_F(FileReaderTest, PipeRefusesItsSizeAndServesEveryByte) {
+  int ends[2];
+  ASSERT_EQ(0, pipe(ends));
+  data_ = Pattern(40);
+  ASSERT_EQ(40, write(ends[1], data_.data(), 40));
+  close(ends[1]);
+  bs_ = OpenFileReader(("/dev/fd/" + std::to_string(ends[0])).c_str(), 16, false);
+  close(ends[0]);
+  ASSERT_NE(nullptr, bs_);
+  uint64_t size = 0;
+  EXPECT_NE(0u, bs_->aux_request(bs_, 0, BS_AUX_TOTAL_SIZE, &size, sizeof size));
+  for (uint64_t at : {0u, 16u}) {
+    EXPECT_EQ(long(at), OffsetOf(bs_->request(bs_, 16), 16, at));
+    bs_->advance(bs_, 16);
+  }
+  EXPECT_EQ(nullptr, bs_->request(bs_, 16));
+  EXPECT_EQ(32, OffsetOf(bs_->request(bs_, 8), 8, 32));
+  bs_->advance(bs_, 8);
+  EXPECT_EQ(nullptr, bs_->request(bs_, 1));
+  EXPECT_EQ(40u, AuxU64(bs_, BS_AUX_CONSUMED));
 }
 
 TEST_F(FileReaderTest, SizeAndConsumedAreSixtyFourBit) {

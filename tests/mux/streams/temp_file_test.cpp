@@ -1,4 +1,6 @@
 #include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,9 +44,29 @@ class ScopedEnv {
   std::string old_;
 };
 
-std::string DirectoryOf(const char* path) {
-  std::string p = path;
-  return p.substr(0, p.rfind('/'));
+size_t EntryCount(const std::string& path) {
+  size_t count = 0;
+  if (DIR* d = opendir(path.c_str())) {
+    while (struct dirent* e = readdir(d)) count += std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0;
+    closedir(d);
+  }
+  return count;
+}
+
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
+  return real ? real.get() : "";
+}
+
+// The directory an open file was created in, as the kernel names it ("<dir>/<name> (deleted)"
+// for a file without a name).
+std::string DirectoryOf(FILE* file) {
+  char link[PATH_MAX];
+  const std::string fd_path = "/proc/self/fd/" + std::to_string(fileno(file));
+  const ssize_t n = readlink(fd_path.c_str(), link, sizeof link - 1);
+  if (n <= 0) return "";
+  const std::string target(link, static_cast<size_t>(n));
+  return target.substr(0, target.rfind('/'));
 }
 
 TEST(TempFileTest, DirectoryChoice) {
@@ -75,29 +97,31 @@ TEST(TempFileTest, DirectoryChoice) {
     std::unique_ptr<TempFile> file(TempFile::Create(c.directory, &outOfMemory));
     EXPECT_FALSE(outOfMemory);
     ASSERT_NE(nullptr, file);
-    EXPECT_EQ(c.expect, DirectoryOf(file->path()));
+    EXPECT_EQ(RealPath(c.expect), DirectoryOf(file->file()));
   }
 }
 
-TEST(TempFileTest, UniqueReadableWritableAndRemoved) {
+// The file never stands in its directory: nothing is left to remove, however the process ends.
+TEST(TempFileTest, UniqueReadableWritableWithoutAName) {
   streamtest::ScratchDir dir;
   bool outOfMemory = false;
   std::unique_ptr<TempFile> a(TempFile::Create(dir.path().c_str(), &outOfMemory));
   std::unique_ptr<TempFile> b(TempFile::Create(dir.path().c_str(), &outOfMemory));
   ASSERT_NE(nullptr, a);
   ASSERT_NE(nullptr, b);
-  EXPECT_STRNE(a->path(), b->path());
-  struct stat st;
-  ASSERT_EQ(0, stat(a->path(), &st));
-  EXPECT_EQ(0600u, st.st_mode & 0777);
+  struct stat sa, sb;
+  ASSERT_EQ(0, fstat(fileno(a->file()), &sa));
+  ASSERT_EQ(0, fstat(fileno(b->file()), &sb));
+  EXPECT_NE(sa.st_ino, sb.st_ino);
+  EXPECT_EQ(0600u, sa.st_mode & 0777);
+  EXPECT_EQ(0u, sa.st_nlink);
+  EXPECT_EQ(0u, EntryCount(dir.path()));
   ASSERT_EQ(5u, std::fwrite("hello", 1, 5, a->file()));
   std::rewind(a->file());
   char back[6] = {};
   ASSERT_EQ(5u, std::fread(back, 1, 5, a->file()));
   EXPECT_STREQ("hello", back);
-  std::string path = a->path();
-  a.reset();
-  EXPECT_NE(0, access(path.c_str(), F_OK));
+  EXPECT_NE(0, fcntl(fileno(a->file()), F_GETFD) & FD_CLOEXEC) << "not handed to programs the host starts";
 }
 
 TEST(TempFileTest, FailsCleanly) {
@@ -106,24 +130,20 @@ TEST(TempFileTest, FailsCleanly) {
   bool outOfMemory = true;
   EXPECT_EQ(nullptr, TempFile::Create(missing.c_str(), &outOfMemory));
   EXPECT_FALSE(outOfMemory) << "a directory that is missing is a file failure";
+  // Each allocation of the creation failing in turn is memory running out.
   std::string path = dir.path();
-  for (uint64_t k = 1; k <= 2; ++k) {
+  for (uint64_t k = 1;; ++k) {
     testsupport::ScopedAllocationFailure fail(k);
     outOfMemory = false;
-    EXPECT_EQ(nullptr, TempFile::Create(path.c_str(), &outOfMemory)) << "allocation " << k;
+    std::unique_ptr<TempFile> file(TempFile::Create(path.c_str(), &outOfMemory));
+    if (!testsupport::AllocationFailureHit()) {
+      EXPECT_NE(nullptr, file);
+      break;
+    }
+    EXPECT_EQ(nullptr, file) << "allocation " << k;
     EXPECT_TRUE(outOfMemory) << "allocation " << k;
   }
-  // Nothing is left behind by the failed attempts.
-  std::unique_ptr<TempFile> file(TempFile::Create(path.c_str(), &outOfMemory));
-  ASSERT_NE(nullptr, file);
-  EXPECT_EQ(1u, [&] {
-    size_t count = 0;
-    if (DIR* d = opendir(path.c_str())) {
-      while (struct dirent* e = readdir(d)) count += e->d_name[0] != '.';
-      closedir(d);
-    }
-    return count;
-  }());
+  EXPECT_EQ(0u, EntryCount(path)) << "nothing is left behind by the failed attempts";
 }
 
 }  // namespace
