@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 
 namespace {
 
+using oracle::Lines;
 using oracle::ShellQuote;
 
 constexpr const char* kAudio = "aac_lc.adts";
@@ -43,15 +43,6 @@ const Mode kModes[] = {
     {"3gp", "-p 1", false},
     {"fragmented", "--fragmented", true},
 };
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
-}
 
 double Number(const std::string& text) { return std::atof(text.c_str()); }
 
