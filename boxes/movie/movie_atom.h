@@ -54,6 +54,10 @@ class CMP4MovieAtom : public CMP4ContainerAtom {
 
   // Finishing passes.
   int32_t FinishTracks();
+  // After FinishTracks: every track whose first picture is presented after 0 gets the edit
+  // that starts its presentation there (media time = that composition delay, segment = the
+  // track duration), so that all tracks start together.
+  int32_t AddStartEdits();
   int32_t ResetSampleTables();
   int32_t CheckLargeOffsets(uint64_t offset);
   int32_t ShiftChunkOffsets(uint64_t delta);

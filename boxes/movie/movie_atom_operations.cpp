@@ -270,6 +270,19 @@ int32_t CMP4MovieAtom::FinishTracks() {
   return UpdateNextTrackID();
 }
 
+int32_t CMP4MovieAtom::AddStartEdits() {
+  for (CMP4TrackAtom* track : tracks_) {
+    const CMP4SampleTableAtom* table = track->GetSampleTable();
+    if (table == nullptr) return kNoMemory;
+    const uint64_t delay = table->GetEarliestPresentationTime();
+    if (delay == 0) continue;  // starts at 0 already: no edit
+    if (delay > uint64_t(INT64_MAX)) return kInvalid;
+    const int32_t status = track->AddEdit(track->GetTrackDuration(), static_cast<int64_t>(delay), nullptr);
+    if (status < 0) return status;
+  }
+  return kOk;
+}
+
 template <class Operation>
 int32_t CMP4MovieAtom::ForEachSampleTable(Operation operation) {
   for (CMP4TrackAtom* track : tracks_) {

@@ -1,6 +1,7 @@
 #include "boxes/movie/track_atom.h"
 
 #include <cmath>
+#include <new>
 
 namespace mp4box {
 
@@ -92,6 +93,26 @@ int32_t CMP4TrackAtom::SetTrackDuration(uint64_t duration) {
 uint8_t CMP4TrackAtom::GetSampleTableFlag() const {
   CMP4SampleTableAtom* table = GetSampleTable();
   return table ? table->GetValidity() : 0;
+}
+
+int32_t CMP4TrackAtom::AddEdit(uint64_t segmentDuration, int64_t mediaTime, uint32_t* index) {
+  if (edit_ == nullptr) {
+    CMP4EditAtom* edit = new (std::nothrow) CMP4EditAtom(context_);
+    if (edit == nullptr) return kNoMemory;
+    int32_t status = edit->Init();
+    if (status < 0) {
+      delete edit;
+      return status;
+    }
+    // Where readers look for it: between the track header and the media box.
+    status = InsertChildAfter(edit, FourCC("tkhd"));
+    if (status < 0) return status;
+    edit_ = edit;
+  }
+  CMP4EditListAtom* list = edit_->GetEditList();
+  if (list == nullptr) return kNoMemory;
+  if (index != nullptr) *index = list->GetEntryCount();
+  return list->AddEntry(segmentDuration, mediaTime, 1, 0);
 }
 
 }  // namespace mp4box

@@ -44,6 +44,10 @@ class CMP4TrackAtom : public CMP4ContainerAtom {
   uint64_t GetTrackDuration() const;
   int32_t SetTrackDuration(uint64_t duration);
   uint8_t GetSampleTableFlag() const;
+  // Appends the edit {segmentDuration (movie ticks), mediaTime (media ticks), rate 1} to the
+  // track's edit list, creating the 'edts' when the track has none; *index, when given, is
+  // the entry's position.
+  int32_t AddEdit(uint64_t segmentDuration, int64_t mediaTime, uint32_t* index);
 
  protected:
   size_t GetDefaultChildTypes(uint32_t* types) const override;

@@ -29,6 +29,7 @@ class CMP4CompositionTimeToSampleAtom : public CMP4FullAtom {
   uint32_t GetEntryCount() const { return static_cast<uint32_t>(runs_.size()); }
   // Offset of the first sample in ticks (0 without entries).
   uint32_t GetFirstOffset() const { return runs_.empty() ? 0 : runs_[0].value; }
+  const std::vector<MP4SampleRun>& GetRuns() const { return runs_; }
   void Reset() { runs_.clear(); }
 
  private:

@@ -1,5 +1,7 @@
 #include "boxes/sample_tables/sample_table_atom.h"
 
+#include <algorithm>
+
 namespace mp4box {
 
 size_t CMP4SampleTableAtom::GetDefaultChildTypes(uint32_t* types) const {
@@ -48,6 +50,28 @@ int32_t CMP4SampleTableAtom::RequireCompositionOffset(CMP4CompositionTimeToSampl
   int32_t status = Require(&compositionOffset_, FourCC("ctts"));
   *box = compositionOffset_;
   return status;
+}
+
+// Walks the offset runs against the duration runs: where both stay constant the first sample
+// of the stretch is presented earliest, so one comparison per stretch suffices.
+uint64_t CMP4SampleTableAtom::GetEarliestPresentationTime() const {
+  if (compositionOffset_ == nullptr || timeToSample_ == nullptr) return 0;
+  uint64_t earliest = UINT64_MAX, decode = 0;
+  uint32_t deltaRun = 0, delta = 0, deltasLeft = 0;
+  for (const MP4SampleRun& offsets : compositionOffset_->GetRuns()) {
+    for (uint32_t left = offsets.count; left > 0;) {
+      if (deltasLeft == 0) {
+        delta = timeToSample_->GetSampleDelta(++deltaRun, &deltasLeft);
+        if (deltasLeft == 0) return earliest == UINT64_MAX ? 0 : earliest;  // more offsets than samples
+      }
+      earliest = std::min(earliest, decode + offsets.value);
+      const uint32_t stretch = std::min(left, deltasLeft);
+      decode += uint64_t(stretch) * delta;
+      left -= stretch;
+      deltasLeft -= stretch;
+    }
+  }
+  return earliest == UINT64_MAX ? 0 : earliest;
 }
 
 int32_t CMP4SampleTableAtom::CheckLargeOffset(uint64_t offset) {

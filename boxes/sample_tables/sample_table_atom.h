@@ -51,6 +51,9 @@ class CMP4SampleTableAtom : public CMP4ContainerAtom {
   CMP4SyncSampleAtom* GetSyncSample() const { return syncSample_; }
   CMP4CompositionTimeToSampleAtom* GetCompositionOffset() const { return compositionOffset_; }
   CMP4PicTypeAtom* GetSampleDependency() const { return sampleDependency_; }
+  // The earliest presentation time of the samples in media ticks: the smallest decode time
+  // plus composition offset; 0 without composition offsets.
+  uint64_t GetEarliestPresentationTime() const;
   // The composition offset box, created when missing.
   int32_t RequireCompositionOffset(CMP4CompositionTimeToSampleAtom** box);
 

@@ -53,6 +53,10 @@ int32_t CMP4MuxerEngine::FinishPlainOutput() {
   }
   int32_t status = SettleMovieTimescale();
   if (status >= 0) status = movie_->FinishTracks();
+  // Video with reordered pictures would start at its composition delay while audio starts at
+  // 0; fragmented output writes the same edit. (The device modes with edit lists of their
+  // own, iPod, QuickTime, Sony PCM and profile 8, are refused at Init.)
+  if (status >= 0) status = movie_->AddStartEdits();
   if (status >= 0) status = movie_first_ ? PlaceMovieBeforeMedia() : PlaceMovieAfterMedia();
   return status;
 }

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <new>
 
-#include "boxes/movie/edit_atom.h"
 #include "boxes/movie/movie_header_atom.h"
 #include "boxes/movie/track_atom.h"
 #include "mux/engine/status.h"
@@ -68,23 +67,10 @@ int32_t CFragmentedWriter::ReserveEdit(uint32_t track_id) {
   mp4box::CMP4TrackAtom* trak = movie_.GetTrack(track_id, false);
   TrackState* track = StateOf(track_id);
   if (!trak || !track) return kEngineNoMemory;
-  mp4box::CMP4EditAtom* edit = trak->GetEdit();
-  if (!edit) {
-    std::unique_ptr<mp4box::CMP4EditAtom> created(new (std::nothrow) mp4box::CMP4EditAtom(context_));
-    if (!created) return kEngineNoMemory;
-    const int32_t status = created->Init();
-    if (status < 0) return status;
-    edit = created.get();
-    // In the recommended place, between the track header and the media box.
-    if (trak->InsertChildAfter(created.release(), FourCC("tkhd")) < 0) return kEngineNoMemory;
-  }
-  mp4box::CMP4EditListAtom* list = edit->GetEditList();
-  if (!list) return kEngineNoMemory;
-  list->SetVersion(1);
-  track->edit_entry = list->GetEntryCount();
-  const int32_t status = list->AddEntry(0, 0, 1, 0);
+  const int32_t status = trak->AddEdit(0, 0, &track->edit_entry);
   if (status < 0) return status;
-  track->edit_list = list;
+  track->edit_list = trak->GetEdit()->GetEditList();
+  track->edit_list->SetVersion(1);
   return 0;
 }
 

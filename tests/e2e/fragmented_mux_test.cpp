@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,8 @@
 #include "e2e/oracle.h"
 
 namespace {
+
+using oracle::Lines;
 
 struct MuxCase {
   const char* name;
@@ -35,15 +36,6 @@ std::string Run(const std::string& command) {
   std::string out;
   EXPECT_EQ(oracle::RunCommand(command, &out, nullptr), 0) << command;
   return out;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty()) lines.push_back(line);
-  }
-  return lines;
 }
 
 std::string Probe(const std::string& file, const std::string& entries, const std::string& streams = "") {

@@ -198,6 +198,15 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   return !out.fail();
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
+}
+
 TempDir::TempDir() {
   std::error_code ec;
   std::string pattern = (std::filesystem::temp_directory_path(ec) / "mp4mux-test-XXXXXX").string();

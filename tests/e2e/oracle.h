@@ -55,6 +55,9 @@ std::string FixturePath(const std::string& name);
 std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& bytes);
 
+// The non-empty lines of a tool's output.
+std::vector<std::string> Lines(const std::string& text);
+
 // A fresh directory below the system's temporary directory, removed with its contents on
 // destruction. path() is empty when it could not be created.
 class TempDir {

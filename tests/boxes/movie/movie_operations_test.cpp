@@ -426,3 +426,63 @@ TEST(Finishing, PcmSizesStayOneUnitWhenBlockSizesVary) {
   EXPECT_EQ(Hex(Serialize(*sound->GetSampleSize())), Strip("00000014 7374737A 00000000 00000001 00002800"));
   ExpectConsistentTables(*sound);
 }
+
+// Video whose pictures are reordered starts its presentation at its earliest picture through
+// one edit; a track that starts at 0 gets none.
+TEST(Finishing, StartEditsBeginAtTheEarliestPicture) {
+  constexpr int32_t kFrame = 400000;  // one tick of timescale 25, in 100 ns
+  struct Row {
+    const char* name;
+    Mode mode;
+    std::vector<double> durations;  // seconds, in decode order
+    std::vector<int32_t> offsets;   // composition offsets in frames; empty: none
+    int64_t media_time;             // expected, in frames; -1: no edit
+  };
+  const Row rows[] = {
+      {"in order", Mode::kMp4, {0.04, 0.04, 0.04, 0.04}, {}, -1},
+      {"reordered from 0", Mode::kMp4, {0.04, 0.04, 0.04, 0.04}, {0, 2, 0, 1}, -1},
+      {"closed GOP", Mode::kMp4, {0.04, 0.04, 0.04, 0.04, 0.04}, {2, 4, 1, 1, 2}, 2},
+      // A leading picture after the first sync sample is presented before it.
+      {"leading picture", Mode::kMp4, {0.04, 0.04, 0.04, 0.04}, {3, 0, 0, 3}, 1},
+      // Durations change inside an offset run: decode times are summed across both runs.
+      {"uneven durations", Mode::kMp4, {0.08, 0.04, 0.04, 0.12, 0.04}, {6, 6, 6, 1, 4}, 5},
+      // The Flash tree has an empty edit list already: the edit goes into it.
+      {"flash", Mode::kFlash, {0.04, 0.04, 0.04}, {1, 2, 0}, 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    MovieFixture f(row.mode);
+    auto* video = f.AddVideo(1, 25);
+    auto* sound = f.AddSound(2, 48000);
+    std::vector<MP4CompositionSample> runs;
+    for (uint32_t n = 1; n <= row.durations.size(); ++n) {
+      ASSERT_EQ(video->AddSample(n, 100 * n, 0, 10, row.durations[n - 1], 0, false, kNotPcm), 0);
+      if (!row.offsets.empty()) runs.push_back({40000, row.offsets[n - 1] * kFrame, 0});
+    }
+    ASSERT_EQ(sound->AddSample(1, 1, 0, 4 * 48000, 0, 0, false, 4), 0);
+    if (!runs.empty()) {
+      ASSERT_EQ(f.movie->AddSampleRuns(1, runs), 0);
+    }
+    ASSERT_EQ(f.movie->SetTrackSampleFlags(1, false, false), 0);
+    ASSERT_EQ(f.movie->SetTrackSampleFlags(2, true, true), 0);
+    ASSERT_EQ(f.movie->FinishTracks(), 0);
+    ASSERT_EQ(f.movie->AddStartEdits(), 0);
+
+    CMP4TrackAtom* track = f.movie->GetTrack(1, false);
+    const bool edited = row.media_time >= 0;
+    const CMP4EditListAtom* list = track->GetEdit() ? track->GetEdit()->GetEditList() : nullptr;
+    EXPECT_EQ(ChildTypes(*track), edited || row.mode == Mode::kFlash ? (Types{"tkhd", "edts", "mdia"})
+                                                                    : (Types{"tkhd", "mdia"}));
+    ASSERT_EQ(list != nullptr && list->GetEntryCount() > 0, edited);
+    if (edited) {
+      ASSERT_EQ(list->GetEntryCount(), 1u);
+      const MP4EditEntry& edit = *list->GetEntry(0);
+      EXPECT_EQ(edit.mediaTime, row.media_time);
+      EXPECT_EQ(edit.segmentDuration, track->GetTrackDuration());
+      EXPECT_EQ(edit.rateInteger, 1);
+      EXPECT_EQ(edit.rateFraction, 0);
+    }
+    const CMP4EditAtom* sound_edit = f.movie->GetTrack(2, false)->GetEdit();
+    EXPECT_TRUE(sound_edit == nullptr || sound_edit->GetEditList()->GetEntryCount() == 0);
+  }
+}
