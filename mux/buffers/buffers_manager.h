@@ -26,6 +26,8 @@ class IBuffersManagerOwner {
   // The provider's applier for a track ({stream type, track ID}); null leaves it clear.
   virtual IDrmEncryptionApplier* GetTrackApplier(uint32_t streamType, uint32_t trackId) = 0;
   virtual uint8_t GetHostStreamInfo() const = 0;
+  // The host's wrn_printf (always callable).
+  virtual mp4mux_printf_fn WarningPrinter() const = 0;
 
  protected:
   ~IBuffersManagerOwner() = default;

@@ -66,6 +66,7 @@ uint32_t CMP4Buffer::GetIsQuickTimeFormat() { return Settings().bIsQuickTimeForm
 void CMP4Buffer::SetKeepPS(uint32_t value) { manager->Settings().bKeepPS = value; }
 uint32_t CMP4Buffer::GetAudioOffsetMs() { return Settings().audioOffsetMs; }
 mp4_box_settings* CMP4Buffer::GetSettingsView() { return &manager->Settings(); }
+void CMP4Buffer::Warn(const char* line) { manager->Owner().WarningPrinter()("Track %u: %s", record.track_id, line); }
 
 int64_t CMP4Buffer::SaturatedAdd(int64_t a, int64_t b) {
   int64_t sum = 0;

@@ -82,6 +82,8 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   mp4_box_settings* GetSettingsView() override;
   IDrmEncryptionApplier* GetEncryptionApplier() override { return applier; }
   IDrmEncryptionProvider* GetEncryptionProvider() override { return provider; }
+  // The line goes out with the stream's track ID in front.
+  void Warn(const char* line) override;
 
   void Accept(IVisitor& visitor) override { visitor.VisitBuffer(*this); }
   // Flushes the parser and closes what is left as the last chunk or fragment. 0, or the

@@ -78,6 +78,7 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   IDrmEncryptionProvider* GetSettingsEncryptionProvider() const override { return nullptr; }
   IDrmEncryptionApplier* GetTrackApplier(uint32_t, uint32_t) override { return nullptr; }
   uint8_t GetHostStreamInfo() const override { return host_stream_info_ ? 1 : 0; }
+  mp4mux_printf_fn WarningPrinter() const override { return owner_.Callbacks().wrn_printf; }
 
  private:
   static bool IsSupportedOutput(const InternalSettings& settings);

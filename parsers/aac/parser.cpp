@@ -1,6 +1,7 @@
 #include "parsers/aac/parser.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "spl/aac/adts_header.h"
 
@@ -70,7 +71,7 @@ void CMP4StreamParserAAC::WalkFrames(bool final) {
         input.ConsumeFront(1);
         continue;
       }
-      if (frame.state == SPL::HeaderState::kValid) TakeTruncatedFrame(p, remaining);
+      if (frame.state == SPL::HeaderState::kValid) DropCutFrame(frame.length, remaining);
       input.ConsumeFront(remaining);
       return;
     }
@@ -122,7 +123,11 @@ void CMP4StreamParserAAC::TakeFrame(const uint8_t* p, uint32_t length) {
   }
 }
 
-void CMP4StreamParserAAC::TakeTruncatedFrame(const uint8_t* p, uint32_t size) {
-  // A LOAS frame cannot be read without all of its bytes.
-  if (inputMode != kModeLoas) EmitAdtsFrame(p, size);
+void CMP4StreamParserAAC::DropCutFrame(uint32_t length, uint32_t size) {
+  // A decoder reads a cut frame only up to the missing bytes and fails there: such a sample
+  // would break playback at the end, so the frame is left out, and the host is told.
+  char line[96];
+  std::snprintf(line, sizeof line, "the last %s frame lacks %u of its %u bytes; dropped\n",
+                inputMode == kModeLoas ? "LOAS" : "ADTS", length - size, length);
+  owner->Warn(line);
 }

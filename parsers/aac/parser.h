@@ -60,12 +60,13 @@ class CMP4StreamParserAAC : public CMP4StreamParserAudio {
   bool CompleteFrameWithin(const uint8_t* from, uint32_t size);
   // Hands on the complete frame [p, p + length).
   void TakeFrame(const uint8_t* p, uint32_t length);
-  // The last frame of the stream, cut at the end of the input (size < its length).
-  void TakeTruncatedFrame(const uint8_t* p, uint32_t size);
+  // The last frame of the stream, cut at the end of the input: only size of its length
+  // bytes are there. It is dropped, with a warning.
+  void DropCutFrame(uint32_t length, uint32_t size);
 
   static FrameStart AdtsFrameAt(const uint8_t* p, uint32_t size);
   static bool AdtsSuccessorValid(const uint8_t* p, const uint8_t* q);
-  // Emits the raw data after the header at p of a frame cut to size bytes.
+  // Emits the raw data after the header of the frame [p, p + size).
   void EmitAdtsFrame(const uint8_t* p, uint32_t size);
 
   FrameStart LoasFrameAt(const uint8_t* p, uint32_t size);

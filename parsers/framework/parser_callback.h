@@ -31,4 +31,6 @@ class CParserCallBack {
   virtual IDrmEncryptionApplier* GetEncryptionApplier() = 0;
   // Null when no provider is set.
   virtual IDrmEncryptionProvider* GetEncryptionProvider() = 0;
+  // Passes one line about damaged input (ending in a newline) on to the host's warnings.
+  virtual void Warn(const char* line) = 0;
 };

@@ -1,6 +1,7 @@
-// H.264 stream detector: recognises an Annex B byte stream from its first parameter sets and
-// slice, and keeps a copy of the bytes from the first parameter set (or a leading scalable or
-// multiview information SEI) up to the first NAL unit after the picture parameter sets.
+// H.264 stream detector: recognises an Annex B byte stream from the parameter sets before its
+// first slice, and keeps as the stream's description the sets that slice refers to: its SPS
+// and the PPSs of that SPS, in Annex B form, after a leading scalable or multiview
+// information SEI when there is one.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +15,15 @@ namespace SPL_H264 {
 
 class H264StreamDescriptor : public SPL::BaseStreamDetector {
  public:
-  // requireSlice: a slice header that parses with the parameter sets must follow them.
-  // False, with AllocationFailed(), when memory runs out.
+  // requireSlice: a slice header that parses with the parameter sets must follow them;
+  // without it the first PPS stands for the slice. False, with AllocationFailed(), when
+  // memory runs out.
   bool Detect(const uint8_t* data, uint32_t size, bool requireSlice);
 
   bool AllocationFailed() const { return allocationFailed_; }
 
-  // Filled by Detect.
+  // Filled by Detect: every set before the first slice, the first subset SPS, and the
+  // SPS, PPS and slice header that decide.
   SeqParSetMap spsMap;
   PictParSetMap ppsMap;
   H264HdrSeqParSet sps;
@@ -30,9 +33,6 @@ class H264StreamDescriptor : public SPL::BaseStreamDetector {
 
  private:
   bool DetectParameterSets(const uint8_t* data, uint32_t size, bool requireSlice);
-  // Keeps the bytes from start to end as the stream's description; false when they cannot
-  // be allocated.
-  bool CopyDescription(const uint8_t* start, const uint8_t* end);
 
   bool allocationFailed_ = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "e2e/aac_e2e_support.h"
 
@@ -60,6 +61,17 @@ std::string WithCrc(const std::string& adts) {
   return out;
 }
 
+// Offsets of the frames of an ADTS or LOAS stream, from the lengths their headers give.
+std::vector<size_t> FrameStarts(const std::string& stream, bool loas) {
+  std::vector<size_t> starts;
+  for (size_t at = 0; at + 7 <= stream.size();) {
+    starts.push_back(at);
+    const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(stream[at + i])); };
+    at += loas ? 3 + ((byte(1) & 0x1Fu) << 8 | byte(2)) : (byte(3) & 3u) << 11 | byte(4) << 3 | byte(5) >> 5;
+  }
+  return starts;
+}
+
 // Muxes `source` and checks the file against it; the output path.
 std::string MuxAndCheck(const oracle::TempDir& dir, const std::string& source, const AacFixture& f) {
   const std::string out = dir.File(std::string(f.name) + ".mp4");
@@ -115,6 +127,41 @@ TEST(AacMuxDetails, CrcFramesGiveTheSameTrack) {
   const std::string plain = dir.File("plain.mp4");
   ASSERT_EQ(aace2e::RunHost("-o " + ShellQuote(plain) + " " + ShellQuote(oracle::FixturePath("aac_lc.adts"))), 0);
   EXPECT_EQ(oracle::AudioMd5(out), oracle::AudioMd5(plain));
+}
+
+// A stream cut inside its last frame: that frame is left out with a warning, and the track
+// decodes as the frames before it.
+TEST(AacMuxDetails, AFrameCutAtTheEndIsLeftOut) {
+  REQUIRE_ORACLE();
+  oracle::TempDir dir;
+  for (const std::string name : {"aac_lc.adts", "aac_22050_mono.latm"}) {
+    SCOPED_TRACE(name);
+    const std::string source = oracle::ReadFile(oracle::FixturePath(name));
+    const bool loas = !InputFormat(name).empty();
+    const std::vector<size_t> starts = FrameStarts(source, loas);
+    ASSERT_EQ(PacketCount(oracle::FixturePath(name)), std::to_string(starts.size()) + "\n");
+    const size_t last = starts.back();
+    const size_t length = source.size() - last;
+    const size_t kept = length / 2;
+    const std::string before = dir.File("before_" + name);
+    const std::string cut = dir.File("cut_" + name);
+    ASSERT_TRUE(oracle::WriteFile(before, source.substr(0, last)));
+    ASSERT_TRUE(oracle::WriteFile(cut, source.substr(0, last + kept)));
+    const std::string out = dir.File(name + ".mp4");
+    std::string err;
+    EXPECT_EQ(oracle::RunCommand(std::string(MP4MUX_BINARY_DIR) + "/mp4mux -q -o " + ShellQuote(out) + " " + ShellQuote(cut),
+                                 nullptr, &err),
+              0);
+    EXPECT_EQ(err, std::string("Track 1: the last ") + (loas ? "LOAS" : "ADTS") + " frame lacks " +
+                       std::to_string(length - kept) + " of its " + std::to_string(length) + " bytes; dropped\n");
+    err.clear();
+    oracle::RunCommand("ffprobe -v warning " + ShellQuote(out), nullptr, &err);
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(PacketCount(out), std::to_string(starts.size() - 1) + "\n");
+    const std::string beforeMd5 = oracle::AudioMd5(before, loas ? "loas" : "");
+    EXPECT_FALSE(beforeMd5.empty());
+    EXPECT_EQ(oracle::AudioMd5(out), beforeMd5);
+  }
 }
 
 TEST(AacMuxDetails, HighRatesWriteZeroInTheEntryAndKeepTheTimescale) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "boxes/core/box_settings.h"
@@ -16,7 +17,10 @@ namespace parsers_test {
 class FakeOwner : public CParserCallBack {
  public:
   // Room reserved up front, so that the fake itself does not allocate in failure sweeps.
-  FakeOwner() { samples.reserve(256); }
+  FakeOwner() {
+    samples.reserve(256);
+    warnings.reserve(4096);
+  }
   // With addResult -29 the sample is refused and stays the caller's.
   int32_t AddSample(CMP4BufferedSample* sample) override {
     if (addResult == -29) return -29;
@@ -37,8 +41,10 @@ class FakeOwner : public CParserCallBack {
   mp4_box_settings* GetSettingsView() override { return &settings; }
   IDrmEncryptionApplier* GetEncryptionApplier() override { return applier; }
   IDrmEncryptionProvider* GetEncryptionProvider() override { return nullptr; }
+  void Warn(const char* line) override { warnings += line; }
 
   std::vector<std::unique_ptr<CMP4BufferedSample>> samples;
+  std::string warnings;  // every line, one after the other
   mp4_box_settings settings{};
   IDrmEncryptionApplier* applier = nullptr;
   int32_t addResult = 0;

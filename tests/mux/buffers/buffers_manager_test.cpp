@@ -32,7 +32,9 @@ class FakeEngine : public IBuffersManagerOwner {
   IDrmEncryptionProvider* GetSettingsEncryptionProvider() const override { return nullptr; }
   IDrmEncryptionApplier* GetTrackApplier(uint32_t, uint32_t) override { return nullptr; }
   uint8_t GetHostStreamInfo() const override { return 0; }
+  mp4mux_printf_fn WarningPrinter() const override { return Silent; }
 
+  static void Silent(const char*, ...) {}
   mp4_box_settings settings{};
   int32_t framesPerChunk = 10;
 };

@@ -106,6 +106,8 @@ class WriterHarness : public IBuffersManagerOwner, public mp4mux::IFragmentedWri
   IDrmEncryptionProvider* GetSettingsEncryptionProvider() const override { return nullptr; }
   IDrmEncryptionApplier* GetTrackApplier(uint32_t, uint32_t) override { return nullptr; }
   uint8_t GetHostStreamInfo() const override { return 1; }
+  mp4mux_printf_fn WarningPrinter() const override { return Silent; }
+  static void Silent(const char*, ...) {}
 
   // IFragmentedWriterHost: every buffer must be ready before the end; at the end every buffer
   // with samples takes part.

@@ -29,7 +29,18 @@ struct Stream {
   Bytes bytes;
   std::vector<Bytes> expected;  // in order
   std::set<size_t> mayLose;     // indices into expected
+  std::string warnings;         // every line the owner is told
 };
+
+// The stream cut `cut` bytes before the end of its last frame of `length` bytes: that frame is
+// left out, with a warning.
+Stream CutInLastFrame(Stream s, const std::string& kind, size_t length, size_t cut) {
+  s.bytes.resize(s.bytes.size() - cut);
+  s.expected.pop_back();
+  s.warnings = "the last " + kind + " frame lacks " + std::to_string(cut) + " of its " + std::to_string(length) +
+               " bytes; dropped\n";
+  return s;
+}
 
 // Frames of 48 kHz stereo, with lengths and payloads that differ per frame.
 struct AdtsFrames {
@@ -52,13 +63,13 @@ AdtsFrames MakeAdts(int count, const std::function<bool(int)>& withCrc = [](int)
   return out;
 }
 
-Stream Clean(const AdtsFrames& f) { return Stream{Concat(f.frames), f.payloads, {}}; }
+Stream Clean(const AdtsFrames& f) { return Stream{Concat(f.frames), f.payloads, {}, ""}; }
 
 // Damages frame k with change; the frame before it and the frame itself may be lost.
 Stream Damaged(int k, const std::function<void(Bytes&)>& change) {
   AdtsFrames f = MakeAdts(8);
   change(f.frames[k]);
-  return Stream{Concat(f.frames), f.payloads, {static_cast<size_t>(k - 1), static_cast<size_t>(k)}};
+  return Stream{Concat(f.frames), f.payloads, {static_cast<size_t>(k - 1), static_cast<size_t>(k)}, ""};
 }
 
 Stream WithLeadingJunk(const Bytes& junk) {
@@ -108,10 +119,13 @@ std::vector<TableCase> Cases() {
       {"damaged first frame", kAdts, [] { return Damaged(0, [](Bytes& f) { f[0] = 0x12; }); }},
       {"truncated last frame", kAdts,
        [] {
-         Stream s = Clean(MakeAdts(6));
-         s.bytes.resize(s.bytes.size() - 40);
-         s.expected.back().resize(s.expected.back().size() - 40);
-         return s;
+         const AdtsFrames f = MakeAdts(6);
+         return CutInLastFrame(Clean(f), "ADTS", f.frames.back().size(), 40);
+       }},
+      {"last frame with CRC one byte short", kAdts,
+       [] {
+         const AdtsFrames f = MakeAdts(6, [](int) { return true; });
+         return CutInLastFrame(Clean(f), "ADTS", f.frames.back().size(), 1);
        }},
       {"last frame cut inside its header", kAdts,
        [] {
@@ -145,8 +159,10 @@ TEST_P(AacParserTable, FramesSurviveDamageAndPieceSizes) {
     run.Push(s.bytes, pieces);
     run.Finish();
     EXPECT_EQ(run.status, 0);
-    ExpectSamples(run.Samples(), s, std::string(GetParam().name) + " in pieces of " +
-                                        (pieces.empty() ? std::string("all") : std::to_string(pieces[0])));
+    const std::string where =
+        std::string(GetParam().name) + " in pieces of " + (pieces.empty() ? std::string("all") : std::to_string(pieces[0]));
+    ExpectSamples(run.Samples(), s, where);
+    EXPECT_EQ(run.owner.warnings, s.warnings) << where;
   }
 }
 
@@ -280,10 +296,8 @@ std::vector<TableCase> LoasCases() {
        }},
       {"truncated last frame", kLoas,
        [] {
-         Stream s = LatmStream(LatmRun(6));
-         s.bytes.resize(s.bytes.size() - 10);
-         s.expected.pop_back();
-         return s;
+         const std::vector<LatmSpec> specs = LatmRun(6);
+         return CutInLastFrame(LatmStream(specs), "LOAS", LatmFrame(specs.back()).size(), 10);
        }},
   };
 }

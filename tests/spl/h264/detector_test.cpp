@@ -56,7 +56,8 @@ TEST(H264DetectorTest, FixturesAndTheirParameterSets) {
     SCOPED_TRACE(name);
     const Bytes stream = ReadFixture(name);
     ASSERT_FALSE(stream.empty());
-    // The copy runs from the first SPS to the NAL unit after the last leading PPS.
+    // Each fixture opens with the one SPS and the PPS its pictures use: the description is
+    // the run of them from the first SPS.
     const std::vector<size_t> starts = NalStarts(stream);
     size_t first = 0;
     while ((stream[starts[first] + (stream[starts[first] + 2] == 1 ? 3 : 4)] & 0x1F) != 7) ++first;
@@ -118,6 +119,74 @@ TEST(H264DetectorTest, HandBuiltStreams) {
   const Bytes led = spltest::Concat({aud, sei, sets, slice});
   EXPECT_TRUE(DetectCopy(led, led.size(), true, &copy));
   EXPECT_EQ(copy, spltest::Concat({sei, sets}));
+}
+
+// Sets the first slice does not refer to: the detection decides from the PPS that slice names
+// and that PPS's SPS, and describes the stream with that SPS and its PPSs alone. A PPS counts
+// only once the SPS it names has come.
+TEST(H264DetectorTest, TheFirstSliceChoosesTheSets) {
+  using spltest::Concat;
+  spltest::SpsSpec first;
+  spltest::SpsSpec resent = first;
+  resent.widthMbs = 30;
+  spltest::SpsSpec other;
+  other.spsId = 5;
+  other.widthMbs = 21;
+  const spltest::PpsSpec pps;
+  spltest::PpsSpec second;
+  second.ppsId = 1;
+  spltest::PpsSpec high;
+  high.ppsId = 255;
+  high.spsId = 5;
+  spltest::PpsSpec highOfFirst = high;
+  highOfFirst.spsId = 0;
+  const Bytes sps0 = spltest::Sps(first);
+  const Bytes sps0Resent = spltest::Sps(resent);
+  const Bytes sps5 = spltest::Sps(other);
+  const Bytes pps0 = spltest::Pps(pps);
+  const Bytes pps1 = spltest::Pps(second);
+  const Bytes pps255 = spltest::Pps(high);
+  const Bytes pps255Of0 = spltest::Pps(highOfFirst);
+  const Bytes slice = spltest::Slice(spltest::SliceSpec(), first, pps);
+  spltest::SliceSpec onHigh;
+  onHigh.ppsId = 255;
+  const Bytes sliceOn255 = spltest::Slice(onHigh, other, high);
+  const Bytes sliceOn255Of0 = spltest::Slice(onHigh, first, highOfFirst);
+  const Bytes aud = {0, 0, 0, 1, 9, 0xF0};
+
+  const struct {
+    const char* name;
+    Bytes stream;
+    bool found;
+    Bytes description;
+    uint32_t spsId;
+    uint32_t ppsId;
+    uint32_t widthMbsMinus1;
+  } rows[] = {
+      {"unused SPS first", Concat({sps5, sps0, pps0, slice}), true, Concat({sps0, pps0}), 0, 0, 10},
+      {"unused SPS between the sets", Concat({sps0, sps5, pps0, slice}), true, Concat({sps0, pps0}), 0, 0, 10},
+      {"unused SPS and its PPS first", Concat({sps5, pps255, sps0, pps0, slice}), true, Concat({sps0, pps0}), 0, 0, 10},
+      {"PPS before its SPS", Concat({pps255Of0, sps0, pps0, slice}), true, Concat({sps0, pps0}), 0, 0, 10},
+      {"slice on a PPS before its SPS", Concat({pps255Of0, sps0, sliceOn255Of0}), false, {}, 0, 0, 0},
+      {"other PPSs of the SPS stay", Concat({sps0, pps0, pps1, slice}), true, Concat({sps0, pps0, pps1}), 0, 0, 10},
+      {"the slice names the later sets", Concat({sps0, pps0, sps5, pps255, sliceOn255}), true, Concat({sps5, pps255}), 5,
+       255, 21},
+      {"a resent SPS replaces its id", Concat({sps0, pps0, sps0Resent, slice}), true, Concat({sps0Resent, pps0}), 0, 0,
+       30},
+      {"delimiter first", Concat({aud, sps0, pps0, aud, slice}), true, Concat({sps0, pps0}), 0, 0, 10},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Bytes copy;
+    ASSERT_EQ(DetectCopy(row.stream, row.stream.size(), true, &copy), row.found);
+    if (!row.found) continue;
+    EXPECT_EQ(copy, row.description);
+    SPL_H264::H264StreamDescriptor d;
+    ASSERT_TRUE(d.Detect(row.stream.data(), static_cast<uint32_t>(row.stream.size()), true));
+    EXPECT_EQ(d.sps.seq_parameter_set_id, row.spsId);
+    EXPECT_EQ(d.pps.pic_parameter_set_id, row.ppsId);
+    EXPECT_EQ(d.sps.pic_width_in_mbs_minus1, row.widthMbsMinus1);
+  }
 }
 
 // Units whose sizes claim the bytes of the units after them: each one is read within its

@@ -1,5 +1,5 @@
-// The H.264 stream detector on an exactly sized copy of the input; a detection keeps a copy
-// that lies inside the input.
+// The H.264 stream detector on an exactly sized copy of the input; a detection keeps a
+// description no larger than the input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
