@@ -195,6 +195,14 @@ struct Mode {
 };
 const Mode kModes[] = {{"plain", false, false}, {"movie first", true, false}, {"fragmented", false, true}};
 
+MuxOptions OptionsFor(const Mode& mode, const std::string& temp_dir) {
+  MuxOptions options;
+  options.moov_first = mode.moov_first;
+  options.fragmented = mode.fragmented;
+  options.temp_dir = temp_dir;
+  return options;
+}
+
 std::vector<std::string> FixturePaths(const std::vector<std::string>& fixtures) {
   std::vector<std::string> paths;
   for (const std::string& f : fixtures) paths.push_back(oracle::FixturePath(f));
@@ -208,10 +216,7 @@ TEST(EngineHost, ReusedHandleWritesWhatNewHandlesWrite) {
   const std::vector<std::vector<std::string>> runs = {{kBFrames}, {kNoBFrames, "aac_lc.adts"}, {kSmallest}};
   for (const Mode& mode : kModes) {
     SCOPED_TRACE(mode.name);
-    MuxOptions options;
-    options.moov_first = mode.moov_first;
-    options.fragmented = mode.fragmented;
-    options.temp_dir = dir.path();
+    const MuxOptions options = OptionsFor(mode, dir.path());
     std::vector<std::string> expected;
     for (const auto& inputs : runs) expected.push_back(Mux(inputs, dir.File("new.mp4"), options));
     MuxHandle* h = enginetest::NewEngineHandle(options, nullptr);
@@ -249,10 +254,7 @@ TEST(EngineHost, ResetHandleAnswersAsANewOne) {
   const std::string out = dir.File("out.mp4");
   for (const Mode& mode : kModes) {
     SCOPED_TRACE(mode.name);
-    MuxOptions options;
-    options.moov_first = mode.moov_first;
-    options.fragmented = mode.fragmented;
-    options.temp_dir = dir.path();
+    const MuxOptions options = OptionsFor(mode, dir.path());
     MuxHandle* h = enginetest::NewEngineHandle(options, nullptr);
     ASSERT_NE(h, nullptr);
     const std::vector<std::string> expected = MisuseAnswers(h, out, options);

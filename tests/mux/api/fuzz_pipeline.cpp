@@ -36,7 +36,7 @@ struct Mode {
 Mode ReadMode(uint8_t flags, uint8_t seed) {
   Mode mode;
   mode.output = (flags & 3) % 3;
-  mode.source = static_cast<Source>((flags >> 2 & 3) % 3);
+  mode.source = static_cast<Source>(((flags >> 2) & 3) % 3);
   mode.reuse = flags & 0x10;
   mode.host_paces = flags & 0x20;
   mode.timed_pushes = flags & 0x40;
