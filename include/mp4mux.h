@@ -11,7 +11,7 @@
  *   6. mp4Mux reads the file and host-stream inputs and writes the output until the run is
  *      complete; with pushed inputs the host sends its data through the input streams instead.
  *   7. mp4MuxDone finishes the output and closes the library's streams.
- *   8. mp4MuxFree releases the handle.
+ *   8. mp4MuxFree releases the handle; or the handle muxes another file from step 4.
  * Functions returning int32_t answer 0 on success and non-zero on failure; failures are
  * reported through the host's err_printf (see mp4mux_get_rc_fn). Records and texts handed to
  * a call are read or copied during the call unless a comment says otherwise. Handles on
@@ -493,8 +493,9 @@ MP4MUX_API int32_t mp4MuxInitStream(MuxHandle* h, int32_t reserved, bufstream_tt
 MP4MUX_API int32_t mp4Mux(MuxHandle* h);
 /* Ends the run: with abort 0, ends the pushed inputs and writes the rest of the output; then
  * closes the inputs and output the library opened (host streams are left to the host) and
- * drops every input and the output from the handle. Returns 0 when the output is complete,
- * else 1, also always when abort is non-zero or the run had failed. */
+ * drops every input and the output from the handle, which is then as mp4MuxNew made it.
+ * Returns 0 when the output is complete, else 1, also always when abort is non-zero or the run
+ * had failed. */
 MP4MUX_API int32_t mp4MuxDone(MuxHandle* h, int32_t abort);
 /* Releases the handle (null is ignored). Without a preceding mp4MuxDone it aborts the run
  * first, as mp4MuxDone(h, 1). Freeing the same handle twice is undefined, as for free(). */

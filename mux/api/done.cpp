@@ -29,8 +29,12 @@ bool HasPushedInput(const MuxHandle* h) {
   return std::any_of(h->inputs, h->inputs + h->input_count, [](const MuxInputStream* in) { return in->pushed; });
 }
 
-// Back to a handle with settings, muxer object and host functions only.
+// Back to a handle with settings, muxer object and host functions only, the muxer object
+// ready for a new file as mp4MuxNew leaves it. A muxer object that cannot start one fails
+// every later run, so its status needs no answer here.
 void ResetHandle(MuxHandle* h) {
+  h->muxer->Reset();
+  ClearRunFlags(h);
   h->stream_mode = false;
   h->output_ready = false;
   h->input_count_handed = false;

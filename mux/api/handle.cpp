@@ -87,9 +87,13 @@ MuxHandle* NewHandle(mp4mux_get_rc_fn get_rc, const mp4_m_settings* s, MuxEngine
     ReleaseHandle(h);
     return nullptr;
   }
-  h->muxer->SetDataCounterFlag(host.data_ctr_given);
-  h->muxer->Flags().Clear();
+  ClearRunFlags(h);
   return h;
+}
+
+void ClearRunFlags(MuxHandle* h) {
+  h->muxer->SetDataCounterFlag(h->host.data_ctr_given);
+  h->muxer->Flags().Clear();
 }
 
 }  // namespace mp4mux

@@ -63,6 +63,10 @@ inline uint32_t StreamAux(bufstream_tt* bs, uint32_t id, void* p, uint32_t size)
 // Creates a handle whose muxer uses engines from `engine_factory`.
 MuxHandle* NewHandle(mp4mux_get_rc_fn get_rc, const mp4_m_settings* s, MuxEngineFactory engine_factory);
 
+// The muxer object's reading flags as a new handle has them: the host's pacing, no stream
+// held or known.
+void ClearRunFlags(MuxHandle* h);
+
 // Builds the stream-information record of stream options (record zeroed first).
 void BuildStreamInfo(const mp4_stream_options& options, mp4_stream_info* record);
 // Builds it from a 43-byte packed description; false for a description to be ignored.

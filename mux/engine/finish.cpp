@@ -139,6 +139,7 @@ int32_t CMP4MuxerEngine::ReadReordered(uint8_t* dst, uint32_t max, uint32_t* got
 int32_t CMP4MuxerEngine::Reset() {
   LockGuard guard(lock_);
   finished_ = false;
+  announced_ = 0;
   // As a fresh engine would, for settings the host may have changed since.
   if (!IsSupportedOutput(owner_.Settings())) return kEngineUnsupported;
   return WithoutExceptions([this]() -> int32_t { return ResetForNextFile(); });

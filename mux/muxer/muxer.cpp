@@ -134,8 +134,21 @@ int32_t CMP4Muxer::Init() {
 }
 
 int32_t CMP4Muxer::Reset() {
+  // Back to the object Init left: what was queued or kept belongs to the file given up.
   statistics_ = MuxStatistics();
-  return engine_ ? engine_->Reset() : kNoEngine;
+  ClearQueue();
+  kept_bytes_.clear();
+  if (!engine_) return kNoEngine;
+  const int32_t status = engine_->Reset();
+  if (status < 0) {
+    // An engine that cannot start a new file is not used again: every later run fails.
+    delete engine_;
+    engine_ = nullptr;
+    state_ = kMuxCreated;
+    return status;
+  }
+  state_ = kMuxInitialised;
+  return 0;
 }
 
 int32_t CMP4Muxer::SetSettings(const InternalSettings* settings) {

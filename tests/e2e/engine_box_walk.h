@@ -2,6 +2,7 @@
 // chunk offsets and sample counts.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -94,6 +95,27 @@ inline uint64_t CompositionSampleCount(const std::string& bytes, const Box& ctts
 
 inline uint64_t SizeSampleCount(const std::string& bytes, const Box& stsz) {
   return ReadBe(bytes, stsz.offset + 16, 4);
+}
+
+// The file with the creation and modification times of mvhd, tkhd and mdhd zeroed, found by
+// walking the movie box (never by searching the media data). Boxes too short to hold the times
+// are left alone.
+inline std::string WithoutTimes(std::string bytes) {
+  Box moov;
+  for (const Box& box : WalkBoxes(bytes, 0, bytes.size())) {
+    if (box.type == "moov") moov = box;
+  }
+  if (moov.size == 0) return bytes;
+  auto zero = [&bytes](const Box& box) {
+    const uint64_t times = box.size > 8 && bytes[box.offset + 8] == 1 ? 16 : 8;
+    if (box.size >= 12 + times) std::fill_n(bytes.begin() + static_cast<int64_t>(box.offset + 12), times, '\0');
+  };
+  Box mvhd;
+  if (FindBox(bytes, moov.offset + moov.header, moov.offset + moov.size, "mvhd", &mvhd)) zero(mvhd);
+  for (const char* type : {"tkhd", "mdhd"}) {
+    for (const Box& box : FindAll(bytes, moov, type)) zero(box);
+  }
+  return bytes;
 }
 
 }  // namespace enginetest

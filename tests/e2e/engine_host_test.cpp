@@ -28,32 +28,13 @@ const char kSmallest[] = "h264_444_sar.264";
 const char kBFrames[] = "h264_bframes.264";
 const char kNoBFrames[] = "h264_nobframes.264";
 
-// The file with the creation and modification times of mvhd, tkhd and mdhd zeroed, found by
-// walking the movie box (never by searching the media data).
-std::string WithoutTimes(std::string bytes) {
-  Box moov;
-  for (const Box& box : enginetest::WalkBoxes(bytes, 0, bytes.size())) {
-    if (box.type == "moov") moov = box;
-  }
-  auto zero = [&bytes](const Box& box) {
-    const bool v1 = bytes[box.offset + 8] == 1;
-    std::memset(&bytes[box.offset + 12], 0, v1 ? 16 : 8);
-  };
-  Box mvhd;
-  if (enginetest::FindBox(bytes, moov.offset + 8, moov.offset + moov.size, "mvhd", &mvhd)) zero(mvhd);
-  for (const char* type : {"tkhd", "mdhd"}) {
-    for (const Box& box : enginetest::FindAll(bytes, moov, type)) zero(box);
-  }
-  return bytes;
-}
-
 std::string Mux(const std::vector<std::string>& fixtures, const std::string& out, const MuxOptions& options) {
   std::vector<std::string> paths;
   for (const std::string& f : fixtures) paths.push_back(oracle::FixturePath(f));
   const auto result = MuxFiles(paths, out, options);
   EXPECT_EQ(result.run, 0) << (result.errors.empty() ? "" : result.errors.front());
   EXPECT_EQ(result.done, 0);
-  return WithoutTimes(oracle::ReadFile(out));
+  return enginetest::WithoutTimes(oracle::ReadFile(out));
 }
 
 TEST(EngineHost, ReadSizesDoNotChangeTheFile) {
@@ -207,6 +188,88 @@ TEST(EngineHost, TwoMuxersOnTwoThreads) {
   b.join();
   EXPECT_TRUE(together_a == alone_a);
   EXPECT_TRUE(together_b == alone_b);
+}
+
+struct Mode {
+  const char* name;
+  bool moov_first;
+  bool fragmented;
+};
+const Mode kModes[] = {{"plain", false, false}, {"movie first", true, false}, {"fragmented", false, true}};
+
+MuxOptions OptionsFor(const Mode& mode, const std::string& temp_dir) {
+  MuxOptions options;
+  options.moov_first = mode.moov_first;
+  options.fragmented = mode.fragmented;
+  options.temp_dir = temp_dir;
+  return options;
+}
+
+std::vector<std::string> FixturePaths(const std::vector<std::string>& fixtures) {
+  std::vector<std::string> paths;
+  for (const std::string& f : fixtures) paths.push_back(oracle::FixturePath(f));
+  return paths;
+}
+
+// A handle that mp4MuxDone reset writes, run after run, what new handles write for the same
+// inputs.
+TEST(EngineHost, ReusedHandleWritesWhatNewHandlesWrite) {
+  oracle::TempDir dir;
+  const std::vector<std::vector<std::string>> runs = {{kBFrames}, {kNoBFrames, "aac_lc.adts"}, {kSmallest}};
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    const MuxOptions options = OptionsFor(mode, dir.path());
+    std::vector<std::string> expected;
+    for (const auto& inputs : runs) expected.push_back(Mux(inputs, dir.File("new.mp4"), options));
+    MuxHandle* h = enginetest::NewEngineHandle(options, nullptr);
+    ASSERT_NE(h, nullptr);
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const std::string out = dir.File("reused.mp4");
+      const auto result = enginetest::MuxOnHandle(h, FixturePaths(runs[i]), out, options);
+      EXPECT_EQ(result.run, 0) << i << (result.errors.empty() ? "" : ": " + result.errors.front());
+      EXPECT_EQ(result.done, 0) << i;
+      EXPECT_TRUE(enginetest::WithoutTimes(oracle::ReadFile(out)) == expected[i]) << "run " << i;
+    }
+    mp4MuxFree(h);
+  }
+}
+
+// The answers of a handle to calls out of order: a run without output, finishing without a
+// run, a run without inputs.
+std::vector<std::string> MisuseAnswers(MuxHandle* h, const std::string& out, const MuxOptions& options) {
+  std::vector<std::string> errors;
+  enginetest::State().options = &options;
+  enginetest::State().errors = &errors;
+  std::vector<std::string> answers;
+  answers.push_back("run " + std::to_string(mp4Mux(h)));
+  answers.push_back("done " + std::to_string(mp4MuxDone(h, 0)));
+  answers.push_back("output " + std::to_string(mp4MuxInitFile(h, 0, out.c_str())));
+  answers.push_back("run " + std::to_string(mp4Mux(h)));
+  answers.push_back("done " + std::to_string(mp4MuxDone(h, 0)));
+  enginetest::State() = enginetest::HostState();
+  answers.insert(answers.end(), errors.begin(), errors.end());
+  return answers;
+}
+
+TEST(EngineHost, ResetHandleAnswersAsANewOne) {
+  oracle::TempDir dir;
+  const std::string out = dir.File("out.mp4");
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    const MuxOptions options = OptionsFor(mode, dir.path());
+    MuxHandle* h = enginetest::NewEngineHandle(options, nullptr);
+    ASSERT_NE(h, nullptr);
+    const std::vector<std::string> expected = MisuseAnswers(h, out, options);
+    EXPECT_EQ(expected, (std::vector<std::string>{"run 1", "done 1", "output 0", "run 1", "done 1",
+                                                  "M422:Unable to finish the output\n",
+                                                  "M410:No input streams were specified",
+                                                  "M422:Unable to finish the output\n"}));
+    const auto result = enginetest::MuxOnHandle(h, FixturePaths({kSmallest}), out, options);
+    ASSERT_EQ(result.run, 0);
+    ASSERT_EQ(result.done, 0);
+    EXPECT_EQ(MisuseAnswers(h, out, options), expected);
+    mp4MuxFree(h);
+  }
 }
 
 std::vector<std::string> DirectoryEntries(const std::string& path) {

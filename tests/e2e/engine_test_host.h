@@ -30,6 +30,7 @@ inline const char* const kH264Fixtures[] = {
 struct MuxOptions {
   int32_t preset = 0;
   bool moov_first = false;
+  bool fragmented = false;
   // Sizes data_ctr asks for, used in turn; empty: no data_ctr.
   std::vector<uint32_t> data_ctr;
   // The n-th yield (from 1) asks to abort; 0 never.
@@ -95,29 +96,51 @@ inline void* Resource(const char* name) {
   return nullptr;
 }
 
-// Muxes `inputs` into `output` with the library's engine.
-inline MuxResult MuxFiles(const std::vector<std::string>& inputs, const std::string& output,
-                          const MuxOptions& options = MuxOptions()) {
+// A handle with the library's engine and the settings of `options`; errors of its creation
+// go to `errors`.
+inline MuxHandle* NewEngineHandle(const MuxOptions& options, std::vector<std::string>* errors) {
+  HostState& state = State();
+  state = HostState();
+  state.options = &options;
+  state.errors = errors;
+  mp4_m_settings settings;
+  mp4MuxDefaults(&settings, options.preset);
+  settings.atom_ordering = options.moov_first ? 1 : 0;
+  settings.fragmented = options.fragmented ? 1 : 0;
+  if (!options.temp_dir.empty()) settings.output_path = options.temp_dir.c_str();
+  MuxHandle* h = mp4mux::NewHandle(Resource, &settings, {mp4mux::CreateEngine, nullptr});
+  state = HostState();
+  return h;
+}
+
+// One run of `inputs` into `output` on h, a new handle or one that mp4MuxDone reset; options
+// are those h was created with.
+inline MuxResult MuxOnHandle(MuxHandle* h, const std::vector<std::string>& inputs, const std::string& output,
+                             const MuxOptions& options) {
   MuxResult result;
   HostState& state = State();
   state = HostState();
   state.options = &options;
   state.errors = &result.errors;
-  mp4_m_settings settings;
-  mp4MuxDefaults(&settings, options.preset);
-  settings.atom_ordering = options.moov_first ? 1 : 0;
-  if (!options.temp_dir.empty()) settings.output_path = options.temp_dir.c_str();
-  MuxHandle* h = mp4mux::NewHandle(Resource, &settings, {mp4mux::CreateEngine, nullptr});
-  if (!h) return result;
   bool ok = true;
   for (const std::string& input : inputs) ok = ok && mp4MuxAddFile(h, nullptr, input.c_str()) == 0;
   for (bufstream_tt* input : options.host_inputs) ok = ok && mp4MuxAddFileBS(h, nullptr, input) == 0;
   ok = ok && mp4MuxInitFile(h, 0, output.c_str()) == 0;
   if (ok) result.run = mp4Mux(h);
   result.done = mp4MuxDone(h, result.run == 0 || options.done_without_abort ? 0 : 1);
-  mp4MuxFree(h);
   result.yields = state.yields;
   state = HostState();
+  return result;
+}
+
+// Muxes `inputs` into `output` with the library's engine.
+inline MuxResult MuxFiles(const std::vector<std::string>& inputs, const std::string& output,
+                          const MuxOptions& options = MuxOptions()) {
+  MuxResult result;
+  MuxHandle* h = NewEngineHandle(options, &result.errors);
+  if (!h) return result;
+  result = MuxOnHandle(h, inputs, output, options);
+  mp4MuxFree(h);
   return result;
 }
 

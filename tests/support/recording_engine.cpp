@@ -18,7 +18,10 @@ class RecordingEngine final : public mp4mux::IMuxEngine {
   ~RecordingEngine() override { ++script_.engines_destroyed; }
 
   int32_t Init() override { return script_.init_status; }
-  int32_t Reset() override { return 0; }
+  int32_t Reset() override {
+    finishing_ = false;
+    return script_.reset_status;
+  }
   void SetAnnouncedStreams(uint32_t count) override { script_.announced_streams = count; }
   uint32_t GetAnnouncedStreams() const override { return script_.announced_streams; }
   void SetInputMode(bool host_paces, bool pushed) override {

@@ -45,6 +45,7 @@ class RecordingEngineScript {
  public:
   // ---- Script ----
   int32_t init_status = 0;
+  int32_t reset_status = 0;
   // Statuses of the coming AddSample calls with data (0 once used up).
   std::deque<int32_t> add_sample_statuses;
   int32_t end_of_stream_status = 0;

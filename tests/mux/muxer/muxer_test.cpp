@@ -121,6 +121,43 @@ TEST_F(MuxerObjectTest, KeptBytesGoWithTheirInput) {
   EXPECT_EQ(script.streams[id].bytes, std::vector<uint8_t>{3});
 }
 
+// Reset gives up the file under way: its queued records, kept bytes and statistics go, and
+// the object is initialised again, finished or not. An engine that cannot start over goes.
+TEST_F(MuxerObjectTest, ResetStartsOver) {
+  for (const bool finished : {false, true}) {
+    SCOPED_TRACE(finished ? "finished" : "under way");
+    script.add_sample_statuses = {11};
+    const uint8_t kept[] = {1, 2}, next[] = {3};
+    uint32_t id = 7;
+    mp4_data_record record{kept, 2, nullptr, 0};
+    ASSERT_EQ(muxer->AddSample(&id, &record, nullptr), 0);
+    script.Queue(*owner, {std::vector<uint8_t>(10)});
+    if (finished) {
+      script.announced_streams = 1;
+      ASSERT_EQ(muxer->EndOfStream(id), 0);
+      muxer->ReleaseOutputSample();
+      ASSERT_EQ(muxer->GetState(), uint32_t(mp4mux::kMuxFinished));
+    }
+    ASSERT_EQ(muxer->Reset(), 0);
+    EXPECT_EQ(muxer->GetOutputStatus(), mp4mux::kOutputNone);
+    EXPECT_EQ(Position(), 0u);
+    EXPECT_EQ(muxer->GetState(), uint32_t(mp4mux::kMuxInitialised));
+    record = {next, 1, nullptr, 0};
+    ASSERT_EQ(muxer->AddSample(&id, &record, nullptr), 0);
+    EXPECT_EQ(script.streams[id].bytes, std::vector<uint8_t>{3});
+    script.streams.clear();
+  }
+  script.reset_status = -25;
+  EXPECT_EQ(muxer->Reset(), -25);
+  EXPECT_EQ(muxer->GetState(), uint32_t(mp4mux::kMuxCreated));
+  uint32_t id = 1;
+  const uint8_t byte = 0;
+  const mp4_data_record record{&byte, 1, nullptr, 0};
+  EXPECT_EQ(muxer->AddSample(&id, &record, nullptr), -25);
+  EXPECT_EQ(muxer->EndOfStream(id), -25);
+  EXPECT_EQ(script.engines_destroyed, 1);
+}
+
 TEST_F(MuxerObjectTest, MissingArgumentsAndDumpFailures) {
   EXPECT_EQ(muxer->SetSettings(nullptr), -30);
   EXPECT_EQ(muxer->GetSettings(nullptr), -30);
