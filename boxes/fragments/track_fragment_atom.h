@@ -1,7 +1,6 @@
 // A track fragment 'traf': its header 'tfhd', the decode time 'tfdt' right after it, its runs
 // 'trun' and further per-fragment boxes ('sdtp', and whatever the writer appends after the
-// runs). Once filled, shared run values
-// move into the 'tfhd' defaults (fragment_defaults.cpp).
+// runs). Once filled, shared run values move into the 'tfhd' defaults (fragment_defaults.cpp).
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // The writer of fragmented output: the movie box with its 'mvex' goes out at the start, every
 // due fragment of a stream buffer becomes one 'moof' (one 'traf' with its decode time and one
-// 'trun') followed by its 'mdat', and finishing rewrites the movie box with its duration and appends the
-// random-access index 'mfra'.
+// 'trun') followed by its 'mdat', and finishing rewrites the movie box with its duration and
+// appends the random-access index 'mfra'.
 //
 // The writer holds one fragment's samples at a time: their blocks are taken over from the
 // buffer and queued as the 'mdat' payload once the 'moof' is written, never copied.
