@@ -1,5 +1,7 @@
 #include "boxes/fragments/track_fragment_atom.h"
 
+#include <new>
+
 #include "boxes/fragments/child_lookup.h"
 #include "boxes/fragments/fragment_flags.h"
 
@@ -13,6 +15,7 @@ size_t CTrackFragmentAtom::GetDefaultChildTypes(uint32_t* types) const {
 int32_t CTrackFragmentAtom::CreateChild(uint32_t type, const ChildSource* source) {
   switch (type) {
     case FourCC("tfhd"): return MakeChild(&header_, source);
+    case FourCC("tfdt"): return MakeChild(&decodeTime_, source);
     case FourCC("sdtp"): return MakeChild(&dependency_, source);
     case FourCC("trun"): {
       CTrackFragmentRunAtom* run = nullptr;
@@ -20,6 +23,18 @@ int32_t CTrackFragmentAtom::CreateChild(uint32_t type, const ChildSource* source
     }
     default: return kUnhandledChild;
   }
+}
+
+int32_t CTrackFragmentAtom::SetDecodeTime(uint64_t time) {
+  if (decodeTime_ == nullptr) {
+    CTrackFragmentDecodeTimeAtom* box = new (std::nothrow) CTrackFragmentDecodeTimeAtom(context_);
+    if (box == nullptr) return kNoMemory;
+    const int32_t status = InsertChildAfter(box, FourCC("tfhd"));
+    if (status < 0) return status;
+    decodeTime_ = box;
+  }
+  decodeTime_->SetBaseMediaDecodeTime(time);
+  return kOk;
 }
 
 int32_t CTrackFragmentAtom::AddTrackFragmentRun(CTrackFragmentRunAtom** run) {

@@ -1,12 +1,13 @@
-// A track fragment 'traf': its header 'tfhd', its runs 'trun' and further per-fragment boxes
-// ('sdtp', and whatever the writer appends after the runs). Once filled, shared run values
-// move into the 'tfhd' defaults (fragment_defaults.cpp).
+// A track fragment 'traf': its header 'tfhd', the decode time 'tfdt' right after it, its runs
+// 'trun' and further per-fragment boxes ('sdtp', and whatever the writer appends after the
+// runs). Once filled, shared run values move into the 'tfhd' defaults (fragment_defaults.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "boxes/core/container_atom.h"
+#include "boxes/fragments/track_fragment_decode_time_atom.h"
 #include "boxes/fragments/track_fragment_header_atom.h"
 #include "boxes/fragments/track_fragment_run_atom.h"
 #include "boxes/sample_tables/pic_type_atom.h"
@@ -18,6 +19,9 @@ class CTrackFragmentAtom : public CMP4ContainerAtom {
   explicit CTrackFragmentAtom(const MP4TreeContext* context) : CMP4ContainerAtom(context, FourCC("traf")) {}
   int32_t CreateChild(uint32_t type, const ChildSource* source) override;
 
+  // The decode time of the fragment's first sample, in its 'tfdt' (placed right after the
+  // 'tfhd' when there is none yet).
+  int32_t SetDecodeTime(uint64_t time);
   // A 'trun' appended with kTrunNewRunFlags.
   int32_t AddTrackFragmentRun(CTrackFragmentRunAtom** run);
   // The fragment's 'sdtp', appended (one per 'traf'; a second call replaces the first).
@@ -28,6 +32,7 @@ class CTrackFragmentAtom : public CMP4ContainerAtom {
   int32_t FillHeaderDefaults();
 
   CTrackFragmentHeaderAtom* GetTrackFragmentHeader() const { return header_; }
+  CTrackFragmentDecodeTimeAtom* GetDecodeTime() const { return decodeTime_; }
   CMP4PicTypeAtom* GetSampleDependency() const { return dependency_; }
   // The n-th (0-based) run in list order, or null.
   CTrackFragmentRunAtom* GetTrackRun(size_t n) const;
@@ -37,6 +42,7 @@ class CTrackFragmentAtom : public CMP4ContainerAtom {
 
  private:
   CTrackFragmentHeaderAtom* header_ = nullptr;
+  CTrackFragmentDecodeTimeAtom* decodeTime_ = nullptr;
   CMP4PicTypeAtom* dependency_ = nullptr;
 };
 

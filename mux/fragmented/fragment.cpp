@@ -1,5 +1,5 @@
-// One movie fragment: a buffer's samples become a 'moof' with one 'traf' (its 'tfhd', one
-// 'trun' and the 'sdtp') and an 'mdat' whose payload is the samples' own blocks. Times are
+// One movie fragment: a buffer's samples become a 'moof' with one 'traf' (its 'tfhd', 'tfdt',
+// one 'trun' and the 'sdtp') and an 'mdat' whose payload is the samples' own blocks. Times are
 // converted from the track's running decode clock, so rounding never drifts across samples
 // or fragments, and each composition offset is converted on its own.
 #include <algorithm>
@@ -129,6 +129,7 @@ int32_t CFragmentedWriter::BuildFragment(CMP4Buffer& buffer, TrackState& track,
   mp4box::CTrackFragmentRunAtom* run = nullptr;
   mp4box::CMP4PicTypeAtom* dependency = nullptr;
   if (status >= 0) status = moof.AddTrackFragment(track_id, &traf);
+  if (status >= 0) status = traf->SetDecodeTime(track.run_ticks);
   if (status >= 0) status = traf->AddTrackFragmentRun(&run);
   if (status >= 0 && extension_) status = extension_->AddTrackFragmentChildren(*traf, buffer);
   if (status >= 0) status = traf->AddSampleDependency(&dependency);
@@ -174,6 +175,7 @@ int32_t CFragmentedWriter::BuildFragment(CMP4Buffer& buffer, TrackState& track,
     }
     if (status < 0) return status;
     track.decode_clock = clock + sample.duration;
+    track.run_ticks += entry.duration;
   }
   return 0;
 }

@@ -1,7 +1,7 @@
 // The writer of fragmented output: the movie box with its 'mvex' goes out at the start, every
-// due fragment of a stream buffer becomes one 'moof' (one 'traf' with one 'trun') followed by
-// its 'mdat', and finishing rewrites the movie box with its duration and appends the
-// random-access index 'mfra'.
+// due fragment of a stream buffer becomes one 'moof' (one 'traf' with its decode time and one
+// 'trun') followed by its 'mdat', and finishing rewrites the movie box with its duration and
+// appends the random-access index 'mfra'.
 //
 // The writer holds one fragment's samples at a time: their blocks are taken over from the
 // buffer and queued as the 'mdat' payload once the 'moof' is written, never copied.
@@ -110,6 +110,9 @@ class CFragmentedWriter {
   struct TrackState {
     uint32_t timescale = 0;
     int64_t decode_clock = 0;  // 100 ns
+    // The durations of every run written so far, in media ticks: the decode time of the next
+    // fragment, so that it always equals what a reader sums from the runs.
+    uint64_t run_ticks = 0;
     bool shift_set = false;
     int64_t shift = 0;  // added to every composition offset of the track, 100 ns
     // Video: the edit that starts the presentation at the shifted first picture; sized at

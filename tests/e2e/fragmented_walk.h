@@ -1,6 +1,7 @@
 // Reading back a fragmented file with the library's own fragment boxes: the top-level layout,
 // the movie-extends box, every 'moof' with its one 'traf' resolved to per-sample values (and
-// their decode times), and the random-access index at the end.
+// their decode times, summed and as the 'tfdt' gives them), and the random-access index at
+// the end.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "boxes/fragments/movie_fragment_random_access_atom.h"
 #include "boxes/fragments/track_extends_atom.h"
 #include "boxes/fragments/track_fragment_atom.h"
+#include "boxes/fragments/track_fragment_decode_time_atom.h"
 #include "boxes/fragments/track_fragment_random_access_atom.h"
 #include "boxes/fragments/track_fragment_run_atom.h"
 #include "boxes/movie/edit_list_atom.h"
@@ -37,6 +39,10 @@ struct Fragment {
   int32_t data_offset = 0;
   uint8_t run_version = 0;
   uint64_t decode_time = 0;  // media ticks of the first sample, summed over the track's fragments
+  bool has_tfdt = false;
+  size_t tfdt_position = 0;  // among the children of the 'traf'
+  uint8_t tfdt_version = 0;
+  uint64_t tfdt = 0;  // the decode time the 'tfdt' gives
   std::vector<mp4box::TrackRunEntry> samples;
   std::vector<uint8_t> dependencies;  // the 'sdtp' bytes
 };
@@ -126,6 +132,12 @@ inline File Walk(const std::string& bytes) {
           f.data_offset = run->GetDataOffset();
           f.run_version = run->GetVersion();
         }
+        if (const CTrackFragmentDecodeTimeAtom* tfdt = traf->GetDecodeTime()) {
+          f.has_tfdt = true;
+          while (traf->GetChild(f.tfdt_position) != tfdt) ++f.tfdt_position;
+          f.tfdt_version = tfdt->GetVersion();
+          f.tfdt = tfdt->GetBaseMediaDecodeTime();
+        }
         f.samples = boxtest::ResolveSamples(*traf);
         if (const CMP4PicTypeAtom* sdtp = traf->GetSampleDependency()) {
           f.dependencies.assign(sdtp->GetEntries(), sdtp->GetEntries() + sdtp->GetEntryCount());
@@ -186,6 +198,12 @@ inline void ExpectWellFormed(const File& file) {
     for (const mp4box::TrackRunEntry& s : f.samples) sizes += s.size;
     EXPECT_EQ(sizes, f.mdat_payload);
     EXPECT_EQ(f.dependencies.size(), f.samples.size());
+    // The decode time right after the 'tfhd', equal to the durations of the earlier runs,
+    // 64 bits wide only when it needs them.
+    EXPECT_TRUE(f.has_tfdt);
+    EXPECT_EQ(f.tfdt_position, 1u);
+    EXPECT_EQ(f.tfdt, f.decode_time);
+    EXPECT_EQ(f.tfdt_version, f.decode_time > UINT32_MAX ? 1 : 0);
   }
   EXPECT_TRUE(file.mfro_last);
   ASSERT_FALSE(file.top.empty());

@@ -9,6 +9,7 @@
 #include "boxes/fragments/movie_fragment_header_atom.h"
 #include "boxes/fragments/movie_fragment_random_access_offset_atom.h"
 #include "boxes/fragments/track_extends_atom.h"
+#include "boxes/fragments/track_fragment_decode_time_atom.h"
 #include "boxes/fragments/track_fragment_header_atom.h"
 #include "boxes/fragments/track_fragment_random_access_atom.h"
 #include "boxes/fragments/track_fragment_run_atom.h"
@@ -93,6 +94,23 @@ const BoxCase kBoxes[] = {
        box->SetFragmentDuration(0xFFFFFFFFu);
        return BoxPtr(box);
      }, Blank<CMovieExtendsHeaderAtom>(), "00000010 6D656864 00000000 FFFFFFFF"},
+
+    {"tfdt v0", [](const MP4TreeContext* c) {
+       auto* box = new CTrackFragmentDecodeTimeAtom(c);
+       box->SetBaseMediaDecodeTime(0xFFFFFFFFu);
+       return BoxPtr(box);
+     }, Blank<CTrackFragmentDecodeTimeAtom>(), "00000010 74666474 00000000 FFFFFFFF"},
+    {"tfdt v1 once the time needs 64 bits", [](const MP4TreeContext* c) {
+       auto* box = new CTrackFragmentDecodeTimeAtom(c);
+       box->SetBaseMediaDecodeTime(0x100000000ull);
+       return BoxPtr(box);
+     }, Blank<CTrackFragmentDecodeTimeAtom>(), "00000014 74666474 01000000 0000000100000000"},
+    {"tfdt v1 as read from a file stays v1", [](const MP4TreeContext* c) {
+       auto* box = new CTrackFragmentDecodeTimeAtom(c);
+       box->SetVersion(1);
+       box->SetBaseMediaDecodeTime(5);
+       return BoxPtr(box);
+     }, Blank<CTrackFragmentDecodeTimeAtom>(), "00000014 74666474 01000000 0000000000000005"},
 
     {"tfhd track only", Tfhd([](CTrackFragmentHeaderAtom&) {}), Blank<CTrackFragmentHeaderAtom>(),
      "00000010 74666864 00000000 00000002"},
@@ -225,6 +243,8 @@ TEST(FragmentBoxes, CountsAndFieldsPastTheBoxEndGiveOverrun) {
       {"trex short", Blank<CTrackExtendsAtom>(), "0000001C 74726578 00000000 00000001 00000001 00000000 00000000"},
       {"tfhd default missing", Blank<CTrackFragmentHeaderAtom>(), "00000010 74666864 00000008 00000002"},
       {"mehd v1 with 32 bits", Blank<CMovieExtendsHeaderAtom>(), "00000010 6D656864 01000000 00000001"},
+      {"tfdt v1 with 32 bits", Blank<CTrackFragmentDecodeTimeAtom>(), "00000010 74666474 01000000 00000001"},
+      {"tfdt empty", Blank<CTrackFragmentDecodeTimeAtom>(), "0000000C 74666474 00000000"},
       {"mfhd empty", Blank<CMovieFragmentHeaderAtom>(), "0000000C 6D666864 00000000"},
       {"mfro empty", Blank<CMovieFragmentRandomAccessOffsetAtom>(), "0000000C 6D66726F 00000000"},
   };

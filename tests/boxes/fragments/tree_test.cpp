@@ -28,12 +28,14 @@ namespace {
 const uint32_t kVide = FourCC("vide");
 const uint32_t kSoun = FourCC("soun");
 
-// One audio fragment of two samples with its 'sdtp', finalized and sized, data offsets set.
+// One audio fragment of two samples with its decode time and 'sdtp', finalized and sized,
+// data offsets set.
 int32_t BuildAudioFragment(CMovieFragmentAtom& moof, uint64_t mediaDataHeaderSize) {
   int32_t status = moof.Init();
   if (status >= 0) status = moof.SetSequenceNumber(1);
   CTrackFragmentAtom* traf = nullptr;
   if (status >= 0) status = moof.AddTrackFragment(1, &traf);
+  if (status >= 0) status = traf->SetDecodeTime(0x12345);
   CTrackFragmentRunAtom* run = nullptr;
   if (status >= 0) status = traf->AddTrackFragmentRun(&run);
   if (status >= 0) status = run->AddSample({1024, 10, FragmentSampleFlags(kSoun, true), 0});
@@ -48,11 +50,12 @@ int32_t BuildAudioFragment(CMovieFragmentAtom& moof, uint64_t mediaDataHeaderSiz
 }
 
 const char kAudioFragment[] =
-    "0000005E 6D6F6F66"
+    "0000006E 6D6F6F66"
     "  00000010 6D666864 00000000 00000001"
-    "  00000046 74726166"
+    "  00000056 74726166"
     "    00000014 74666864 00000008 00000001 00000400"
-    "    0000001C 7472756E 00000201 00000002 00000066 0000000A 00000014"
+    "    00000010 74666474 00000000 00012345"
+    "    0000001C 7472756E 00000201 00000002 00000076 0000000A 00000014"
     "    0000000E 73647470 00000000 2828";
 
 TEST(FragmentMovieFragment, AudioFragmentBytesWithDataOffsetPastTheMediaDataHeader) {
@@ -62,21 +65,22 @@ TEST(FragmentMovieFragment, AudioFragmentBytesWithDataOffsetPastTheMediaDataHead
   int32_t status = 0;
   EXPECT_EQ(Hex(Serialize(moof, &status)), Strip(kAudioFragment));
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(moof.GetTrackFragment(0)->GetTrackRun(0)->GetDataOffset(), 0x5E + 8);
+  EXPECT_EQ(moof.GetTrackFragment(0)->GetTrackRun(0)->GetDataOffset(), 0x6E + 8);
 
   // A 64-bit 'mdat' header moves the data 8 bytes further.
   CMovieFragmentAtom large(&tree.context);
   ASSERT_EQ(BuildAudioFragment(large, 16), 0);
-  EXPECT_EQ(large.GetTrackFragment(0)->GetTrackRun(0)->GetDataOffset(), 0x5E + 16);
+  EXPECT_EQ(large.GetTrackFragment(0)->GetTrackRun(0)->GetDataOffset(), 0x6E + 16);
 }
 
 TEST(FragmentMovieFragment, ReadsItsChildrenAndSkipsUnknownOnes) {
   Tree tree;
   // The audio fragment with a 'trik' box (not read here) after the 'sdtp': sizes grow by 12.
   const std::vector<uint8_t> bytes = FromHex(
-      "0000006A 6D6F6F66  00000010 6D666864 00000000 00000001  00000052 74726166"
+      "0000007A 6D6F6F66  00000010 6D666864 00000000 00000001  00000062 74726166"
       "  00000014 74666864 00000008 00000001 00000400"
-      "  0000001C 7472756E 00000201 00000002 00000066 0000000A 00000014"
+      "  00000010 74666474 00000000 00012345"
+      "  0000001C 7472756E 00000201 00000002 00000076 0000000A 00000014"
       "  0000000E 73647470 00000000 2828  0000000C 7472696B 00000000");
   CMovieFragmentAtom moof(&tree.context);
   ASSERT_EQ(ReadBox(bytes, moof), 0);
@@ -86,7 +90,9 @@ TEST(FragmentMovieFragment, ReadsItsChildrenAndSkipsUnknownOnes) {
   const CTrackFragmentAtom* traf = moof.GetTrackFragment(0);
   ASSERT_NE(traf, nullptr);
   EXPECT_EQ(moof.GetTrackFragment(1), nullptr);
-  EXPECT_EQ(traf->GetChildCount(), 3u);
+  EXPECT_EQ(traf->GetChildCount(), 4u);
+  ASSERT_NE(traf->GetDecodeTime(), nullptr);
+  EXPECT_EQ(traf->GetDecodeTime()->GetBaseMediaDecodeTime(), 0x12345u);
   ASSERT_NE(traf->GetSampleDependency(), nullptr);
   EXPECT_EQ(traf->GetSampleDependency()->GetEntryCount(), 2u);
   const std::vector<TrackRunEntry> expected = {{1024, 10, 0, 0}, {1024, 20, 0, 0}};
@@ -104,9 +110,14 @@ TEST(FragmentMovieFragment, ExtraChildrenFollowTheRunInOrder) {
   EXPECT_EQ(run->GetFlags(), kTrunNewRunFlags);
   ASSERT_EQ(traf->AddSampleDependency(nullptr), 0);
   ASSERT_EQ(traf->AddChild(new CMP4FreeSpaceAtom(&tree.context)), 0);
-  const uint32_t order[] = {FourCC("tfhd"), FourCC("trun"), FourCC("sdtp"), FourCC("free")};
-  ASSERT_EQ(traf->GetChildCount(), 4u);
-  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(traf->GetChild(i)->GetType(), order[i]);
+  // The decode time goes right after the header however late it is set, and only once.
+  ASSERT_EQ(traf->SetDecodeTime(7), 0);
+  ASSERT_EQ(traf->SetDecodeTime(0x100000000ull), 0);
+  const uint32_t order[] = {FourCC("tfhd"), FourCC("tfdt"), FourCC("trun"), FourCC("sdtp"), FourCC("free")};
+  ASSERT_EQ(traf->GetChildCount(), 5u);
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(traf->GetChild(i)->GetType(), order[i]);
+  EXPECT_EQ(traf->GetDecodeTime()->GetBaseMediaDecodeTime(), 0x100000000ull);
+  EXPECT_EQ(traf->GetDecodeTime()->GetVersion(), 1);
   EXPECT_EQ(traf->GetTrackFragmentHeader()->GetTrackID(), 2u);
   EXPECT_EQ(moof.GetChild(0)->GetType(), FourCC("mfhd"));
 }

@@ -267,6 +267,22 @@ TEST(FragmentedWriter, ExtendsHeaderHoldsTheExactDurationInVersionOne) {
   }
 }
 
+TEST(FragmentedWriter, DecodeTimeTakes64BitsOnceItNeedsThem) {
+  // A 100-ns media timescale passes 2^32 ticks after about seven minutes.
+  WriterHarness h;
+  const int64_t step = 2000000000;
+  h.AddStream(kVideoTrack, kVideo, 10000000, step);
+  ASSERT_EQ(h.Start(), 0);
+  for (int64_t t = 0; t < 30 * step; t += step) ASSERT_EQ(h.Push(kVideoTrack, {t, t + step, 10, true, 1}), 0);
+  ASSERT_EQ(h.Finish(), 0);
+  const File file = Walk(h.file_);
+  ExpectWellFormed(file);
+  ASSERT_GE(file.fragments.size(), 3u);
+  EXPECT_EQ(file.fragments.front().tfdt_version, 0);
+  EXPECT_EQ(file.fragments.back().tfdt_version, 1);
+  EXPECT_EQ(file.fragments.back().tfdt + file.fragments.back().samples.size() * step, 30 * step);
+}
+
 TEST(FragmentedWriter, MovieBoxThatGrewIsNotWrittenAgain) {
   WriterHarness h;
   h.AddStream(kVideoTrack, kVideo, kVideoTimescale, kFrame);
