@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "mux/streams/file_range_copy.h"
 #include "mux/streams/library_stream.h"
 #include "mux/streams/numbered_file_name.h"
 
@@ -30,8 +31,8 @@ FILE* OpenForWriting(const char* path) {
 class FileWriterStream final : public LibraryStream {
  public:
   FileWriterStream(FILE* file, std::unique_ptr<uint8_t[]> buffer, uint32_t size,
-                   std::unique_ptr<char[]> first_name)
-      : file_(file), buffer_(std::move(buffer)), size_(size), first_name_(std::move(first_name)) {}
+                   std::unique_ptr<char[]> first_name, FileCalls& calls)
+      : file_(file), buffer_(std::move(buffer)), size_(size), first_name_(std::move(first_name)), copier_(calls) {}
   ~FileWriterStream() override {
     if (file_) std::fclose(file_);
   }
@@ -94,6 +95,8 @@ class FileWriterStream final : public LibraryStream {
         return Answer(&total_, sizeof total_, p, size);
       case kWriterAuxFileCounter:
         return Answer(&counter_, sizeof counter_, p, size);
+      case kWriterAuxAppendFileRange:
+        return AppendFileRange(p, size);
       case kWriterAuxFileName: {
         const char* name = Name();
         size_t length = std::strlen(name);
@@ -118,6 +121,24 @@ class FileWriterStream final : public LibraryStream {
   }
 
   const char* Name() const { return current_name_ ? current_name_.get() : first_name_.get(); }
+
+  // Once the buffered bytes are out, the descriptor's position is the end of what was given,
+  // and the kernel appends the range there.
+  uint32_t AppendFileRange(void* p, uint32_t size) {
+    if (!p || size != sizeof(WriterFileRange)) return kStreamFailure;
+    auto* range = static_cast<WriterFileRange*>(p);
+    if (!file_ || !FlushBuffer() || std::fflush(file_) != 0) {
+      failed_ = true;
+      range->result = FileRangeCopy::kFailed;
+      return kStreamFailure;
+    }
+    uint64_t copied = 0;
+    range->result = copier_.Copy(range->fd, range->offset, fileno(file_), range->size, &copied);
+    total_ += copied;
+    if (range->result == FileRangeCopy::kCopied) return 0;
+    if (range->result != FileRangeCopy::kUnavailable) failed_ = true;
+    return kStreamFailure;
+  }
 
   bool WriteOut(const uint8_t* p, size_t n) {
     if (!file_ || std::fwrite(p, 1, n, file_) != n) {
@@ -151,18 +172,19 @@ class FileWriterStream final : public LibraryStream {
   bool failed_ = false;  // a write or close failed since the stream was opened
   std::unique_ptr<char[]> first_name_;
   std::unique_ptr<char[]> current_name_;  // set once numbered files begin
+  FileRangeCopier copier_;
 };
 
 }  // namespace
 
-bufstream* OpenFileWriter(const char* path, uint32_t buffer_size) {
+bufstream* OpenFileWriter(const char* path, uint32_t buffer_size, FileCalls& calls) {
   if (!path || buffer_size == 0) return nullptr;
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_size]);
   std::unique_ptr<char[]> name = CopyName(path);
   if (!buffer || !name) return nullptr;
   FILE* file = OpenForWriting(path);
   if (!file) return nullptr;
-  auto* impl = new (std::nothrow) FileWriterStream(file, std::move(buffer), buffer_size, std::move(name));
+  auto* impl = new (std::nothrow) FileWriterStream(file, std::move(buffer), buffer_size, std::move(name), calls);
   if (!impl) {
     std::fclose(file);
     return nullptr;

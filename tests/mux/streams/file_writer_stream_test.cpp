@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 
 #include "mux/streams/file_writer_stream.h"
 #include "mux/streams/numbered_file_name.h"
+#include "support/scripted_file_calls.h"
 #include "tests/mux/streams/test_files.h"
 
 namespace {
@@ -17,8 +19,8 @@ using streamtest::ReadFile;
 
 class FileWriterTest : public ::testing::Test {
  protected:
-  bufstream* Open(const std::string& path, uint32_t buffer_size) {
-    bs_ = OpenFileWriter(path.c_str(), buffer_size);
+  bufstream* Open(const std::string& path, uint32_t buffer_size, FileCalls& calls = SystemFileCalls()) {
+    bs_ = OpenFileWriter(path.c_str(), buffer_size, calls);
     EXPECT_NE(nullptr, bs_) << path;
     return bs_;
   }
@@ -102,6 +104,111 @@ TEST_F(FileWriterTest, FullDiskIsReported) {
   Open("/dev/full", 262144);
   EXPECT_EQ(1000u, bs_->copybytes(bs_, big.data(), 1000));
   EXPECT_NE(0u, Finish());
+}
+
+// A source file to append ranges of, open for reading while the test runs.
+class FileRangeTest : public FileWriterTest {
+ protected:
+  void SetUp() override {
+    streamtest::WriteFile(dir_.File("source.bin"), source_);
+    source_fd_ = open(dir_.File("source.bin").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(source_fd_, 0);
+  }
+  void TearDown() override {
+    close(source_fd_);
+    FileWriterTest::TearDown();
+  }
+  // The writer's answer is 0 exactly when the range was appended.
+  FileRangeCopy Append(uint64_t offset, uint64_t size) {
+    WriterFileRange range{source_fd_, offset, size, FileRangeCopy::kCopied};
+    const uint32_t answer = bs_->aux_request(bs_, 0, kWriterAuxAppendFileRange, &range, sizeof range);
+    EXPECT_EQ(answer == 0, range.result == FileRangeCopy::kCopied);
+    return range.result;
+  }
+  std::vector<uint8_t> Source(size_t offset, size_t size) const {
+    return std::vector<uint8_t>(source_.begin() + offset, source_.begin() + offset + size);
+  }
+
+  const std::vector<uint8_t> source_ = Pattern(300000, 3);
+  int source_fd_ = -1;
+};
+
+TEST_F(FileRangeTest, RangesLandBetweenTheOtherWrites) {
+  struct Case {
+    const char* name;
+    int copy_range_refusal;
+    int send_file_refusal;
+    FileRangeCopy expected;
+  } cases[] = {
+      {"copy_file_range", 0, 0, FileRangeCopy::kCopied},
+      {"sendfile where copy_file_range refuses", EXDEV, 0, FileRangeCopy::kCopied},
+      {"neither call can copy", ENOSYS, EINVAL, FileRangeCopy::kUnavailable},
+  };
+  const std::vector<uint8_t> head = Pattern(100, 4), middle = Pattern(50, 5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScriptedFileCalls calls;
+    calls.copy_range_refusal = c.copy_range_refusal;
+    calls.send_file_refusal = c.send_file_refusal;
+    const std::string path = dir_.File("out.bin");
+    Open(path, 64, calls);
+    Put(head);  // still in the buffer when the first range comes
+    EXPECT_EQ(c.expected, Append(1000, 200000));
+    Put(middle);
+    EXPECT_EQ(c.expected, Append(5, 70));
+    std::vector<uint8_t> expected = head;
+    if (c.expected == FileRangeCopy::kCopied) {
+      const std::vector<uint8_t> range = Source(1000, 200000);
+      expected.insert(expected.end(), range.begin(), range.end());
+    }
+    expected.insert(expected.end(), middle.begin(), middle.end());
+    if (c.expected == FileRangeCopy::kCopied) {
+      const std::vector<uint8_t> range = Source(5, 70);
+      expected.insert(expected.end(), range.begin(), range.end());
+    }
+    uint64_t total = 0;
+    ASSERT_EQ(0u, bs_->aux_request(bs_, 0, BS_AUX_CONSUMED, &total, sizeof total));
+    EXPECT_EQ(expected.size(), total);
+    EXPECT_EQ(0u, Finish()) << "a range the kernel cannot copy is no failure";
+    EXPECT_EQ(expected, ReadFile(path));
+    // A refused call is tried once; the call that works takes both ranges.
+    if (c.copy_range_refusal == 0) {
+      EXPECT_GE(calls.copy_range_calls, 2);
+      EXPECT_EQ(0, calls.send_file_calls);
+    } else {
+      EXPECT_EQ(1, calls.copy_range_calls);
+      if (c.send_file_refusal == 0) {
+        EXPECT_GE(calls.send_file_calls, 2);
+      } else {
+        EXPECT_EQ(1, calls.send_file_calls);
+      }
+    }
+  }
+}
+
+TEST_F(FileRangeTest, FailedRangesFailFinish) {
+  struct Case {
+    const char* name;
+    uint64_t copy_limit;
+    uint64_t offset;
+    FileRangeCopy expected;
+  } cases[] = {
+      {"disk full in the middle of the range", 100000, 0, FileRangeCopy::kFailed},
+      {"source shorter than the range", UINT64_MAX, 250000, FileRangeCopy::kSourceEnded},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScriptedFileCalls calls;
+    calls.copy_limit = c.copy_limit;
+    Open(dir_.File("out.bin"), 64, calls);
+    EXPECT_EQ(c.expected, Append(c.offset, 200000));
+    EXPECT_NE(0u, Finish());
+  }
+  Open(dir_.File("out.bin"), 64);
+  WriterFileRange range{source_fd_, 0, 10, FileRangeCopy::kCopied};
+  EXPECT_NE(0u, bs_->aux_request(bs_, 0, kWriterAuxAppendFileRange, &range, sizeof range - 1));
+  EXPECT_NE(0u, bs_->aux_request(bs_, 0, kWriterAuxAppendFileRange, nullptr, sizeof range));
+  EXPECT_EQ(0u, Finish()) << "a refused request writes nothing";
 }
 
 TEST_F(FileWriterTest, DestroyWithoutFinishKeepsTheBufferedBytes) {
