@@ -112,6 +112,8 @@ int32_t CMP4MuxerEngine::PlaceMovieAfterMedia() {
 }
 
 int32_t CMP4MuxerEngine::PlaceMovieBeforeMedia() {
+  // The media data must be in the reorder file before the movie box announces it.
+  if (reorder_file_ && reorder_file_->Flush() < 0) return kReorderFileFailure;
   const uint64_t payload = reordered_bytes_;
   // The payload follows the movie box here, so a 32-bit header is only a preference.
   const bool large_header = large_media_header_ || !FitsSmallBox(payload);

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <new>
 
@@ -59,7 +60,7 @@ std::unique_ptr<char[]> Utf16ToUtf8(const uint16_t* text) {
   return out;
 }
 
-CReorderFile* CReorderFile::Create(const uint16_t* directory, int32_t* status) {
+CReorderFile* CReorderFile::Create(const uint16_t* directory, int32_t* status, FileCalls& calls) {
   *status = kEngineNoMemory;
   std::unique_ptr<char[]> utf8 = Utf16ToUtf8(directory);
   if (directory && !utf8) return nullptr;
@@ -69,48 +70,86 @@ CReorderFile* CReorderFile::Create(const uint16_t* directory, int32_t* status) {
     if (!outOfMemory) *status = kReorderFileFailure;
     return nullptr;
   }
-  CReorderFile* reorder = new (std::nothrow) CReorderFile(file.get());
+  CReorderFile* reorder = new (std::nothrow) CReorderFile(file.get(), calls);
   if (!reorder) return nullptr;
   file.release();
   *status = 0;
   return reorder;
 }
 
-int32_t CReorderFile::Append(const uint8_t* data, uint64_t size) {
-  FILE* f = file_->file();
-  if (reading_) {
-    if (fseeko(f, 0, SEEK_END) != 0) return kReorderFileFailure;
-    reading_ = false;
+int CReorderFile::Descriptor() const { return fileno(file_->file()); }
+
+int32_t CReorderFile::Append(std::unique_ptr<uint8_t[]> block, uint32_t size) {
+  if (size == 0) return 0;
+  appended_ += size;  // counted first: a failed write may still have left bytes behind
+  pieces_[held_count_] = {block.get(), size};
+  held_[held_count_++] = std::move(block);
+  held_bytes_ += size;
+  if (held_bytes_ < kReorderWriteSize && held_count_ < kMostBlocksPerWrite) return 0;
+  return Flush();
+}
+
+int32_t CReorderFile::Flush() {
+  int32_t status = 0;
+  for (int first = 0; first < held_count_;) {
+    const ssize_t n = calls_.WriteAt(Descriptor(), pieces_ + first, held_count_ - first,
+                                     static_cast<off_t>(written_));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      status = kReorderFileFailure;
+      break;
+    }
+    written_ += static_cast<uint64_t>(n);
+    // Step over the blocks written whole; a block written in part keeps its rest.
+    for (auto left = static_cast<size_t>(n); left > 0 && first < held_count_;) {
+      iovec& piece = pieces_[first];
+      const size_t step = left < piece.iov_len ? left : piece.iov_len;
+      piece.iov_base = static_cast<uint8_t*>(piece.iov_base) + step;
+      piece.iov_len -= step;
+      left -= step;
+      if (piece.iov_len == 0) ++first;
+    }
   }
-  written_ += size;  // counted first: a failed write may still have left bytes behind
-  if (size != 0 && std::fwrite(data, 1, size, f) != size) return kReorderFileFailure;
-  return 0;
+  ReleaseHeld();
+  return status;
+}
+
+void CReorderFile::ReleaseHeld() {
+  for (int i = 0; i < held_count_; ++i) held_[i].reset();
+  held_count_ = 0;
+  held_bytes_ = 0;
 }
 
 int32_t CReorderFile::Read(uint8_t* destination, uint32_t max, uint32_t* got) {
-  FILE* f = file_->file();
   *got = 0;
-  if (!reading_) {
-    if (std::fflush(f) != 0 || fseeko(f, 0, SEEK_SET) != 0) return kReorderFileFailure;
-    reading_ = true;
+  if (Flush() < 0) return kReorderFileFailure;
+  while (*got < max) {
+    const ssize_t n = pread(Descriptor(), destination + *got, max - *got, static_cast<off_t>(read_offset_));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return kReorderFileFailure;
+    if (n == 0) break;
+    *got += static_cast<uint32_t>(n);
+    read_offset_ += static_cast<uint64_t>(n);
   }
-  const size_t n = std::fread(destination, 1, max, f);
-  if (n < max && std::ferror(f)) return kReorderFileFailure;
-  *got = static_cast<uint32_t>(n);
+  return 0;
+}
+
+int32_t CReorderFile::CopyTo(IFileRangeSink& sink, uint64_t size, FileRangeCopy* outcome) {
+  if (Flush() < 0) return kReorderFileFailure;
+  *outcome = sink.AppendFromFile(Descriptor(), read_offset_, size);
+  if (*outcome == FileRangeCopy::kCopied) read_offset_ += size;
   return 0;
 }
 
 int32_t CReorderFile::Truncate() {
+  ReleaseHeld();
   // Truncating a file makes some file systems (ext4) flush it to disk when it is closed, so
   // a file that holds nothing yet is left alone.
-  if (written_ == 0) return 0;
-  FILE* f = file_->file();
-  if (std::fflush(f) != 0 || ftruncate(fileno(f), 0) != 0 || fseeko(f, 0, SEEK_SET) != 0) {
-    return kReorderFileFailure;
-  }
-  reading_ = false;
+  if (appended_ == 0) return 0;
+  appended_ = 0;
   written_ = 0;
-  return 0;
+  read_offset_ = 0;
+  return ftruncate(Descriptor(), 0) == 0 ? 0 : kReorderFileFailure;
 }
 
 }  // namespace mp4mux

@@ -237,7 +237,7 @@ int32_t CMP4MuxerEngine::PlaceSample(CMP4Buffer& buffer, TrackWriteState& track,
 int32_t CMP4MuxerEngine::EmitSample(std::unique_ptr<uint8_t[]> data, uint32_t size) {
   if (movie_first_) {
     if (!reorder_file_) return kReorderFileFailure;
-    const int32_t status = reorder_file_->Append(data.get(), size);
+    const int32_t status = reorder_file_->Append(std::move(data), size);
     if (status < 0) return status;
     reordered_bytes_ += size;
     InputConsumed(size);

@@ -15,6 +15,7 @@
 #include "mux/engine/stream_record.h"
 #include "mux/engine/track_ids.h"
 #include "support/alloc_fail.h"
+#include "support/scripted_file_calls.h"
 
 namespace {
 
@@ -143,17 +144,29 @@ std::vector<uint16_t> Utf16(const std::string& ascii) {
   return units;
 }
 
+// A reorder file in `dir` whose writes go through `calls`.
+std::unique_ptr<mp4mux::CReorderFile> NewReorderFile(const ScratchDir& dir, FileCalls& calls = SystemFileCalls()) {
+  int32_t status = -1;
+  std::unique_ptr<mp4mux::CReorderFile> file(mp4mux::CReorderFile::Create(Utf16(dir.path()).data(), &status, calls));
+  EXPECT_EQ(status, 0);
+  return file;
+}
+
+// Appends a copy of the text as one block.
+int32_t AppendText(mp4mux::CReorderFile& file, const std::string& text) {
+  std::unique_ptr<uint8_t[]> block(new uint8_t[text.size()]);
+  std::memcpy(block.get(), text.data(), text.size());
+  return file.Append(std::move(block), static_cast<uint32_t>(text.size()));
+}
+
 TEST(EngineReorderFile, AppendReadTruncateRemove) {
   ScratchDir dir;
-  auto wide = Utf16(dir.path());
-  int32_t status = -1;
-  std::unique_ptr<mp4mux::CReorderFile> file(mp4mux::CReorderFile::Create(wide.data(), &status));
+  std::unique_ptr<mp4mux::CReorderFile> file = NewReorderFile(dir);
   ASSERT_TRUE(file);
-  EXPECT_EQ(status, 0);
   EXPECT_TRUE(dir.Entries().empty()) << "the file has no name";
   const std::string first = "hello ", second = "world";
-  ASSERT_EQ(file->Append(reinterpret_cast<const uint8_t*>(first.data()), first.size()), 0);
-  ASSERT_EQ(file->Append(reinterpret_cast<const uint8_t*>(second.data()), second.size()), 0);
+  ASSERT_EQ(AppendText(*file, first), 0);
+  ASSERT_EQ(AppendText(*file, second), 0);
   uint8_t out[8];
   uint32_t got = 0;
   ASSERT_EQ(file->Read(out, 8, &got), 0);
@@ -164,18 +177,137 @@ TEST(EngineReorderFile, AppendReadTruncateRemove) {
   EXPECT_EQ(got, 0u);
 
   ASSERT_EQ(file->Truncate(), 0);
-  ASSERT_EQ(file->Append(reinterpret_cast<const uint8_t*>("ab"), 2), 0);
+  ASSERT_EQ(AppendText(*file, "ab"), 0);
   ASSERT_EQ(file->Read(out, 8, &got), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out), got), "ab");
   // Written but not read back yet, then emptied twice in a row.
-  ASSERT_EQ(file->Append(reinterpret_cast<const uint8_t*>("cd"), 2), 0);
+  ASSERT_EQ(AppendText(*file, "cd"), 0);
   ASSERT_EQ(file->Truncate(), 0);
   ASSERT_EQ(file->Truncate(), 0);
-  ASSERT_EQ(file->Append(reinterpret_cast<const uint8_t*>("e"), 1), 0);
+  ASSERT_EQ(AppendText(*file, "e"), 0);
   ASSERT_EQ(file->Read(out, 8, &got), 0);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(out), got), "e");
   file.reset();
   EXPECT_TRUE(dir.Entries().empty());
+}
+
+// Appends blocks of the given sizes, each of distinct bytes; returns their bytes in order.
+std::vector<uint8_t> AppendBlocks(mp4mux::CReorderFile& file, const std::vector<uint32_t>& sizes) {
+  std::vector<uint8_t> all;
+  for (uint32_t size : sizes) {
+    std::unique_ptr<uint8_t[]> block(new uint8_t[size]);
+    for (uint32_t i = 0; i < size; ++i) block[i] = static_cast<uint8_t>(all.size() + i * 7 + sizes.size());
+    all.insert(all.end(), block.get(), block.get() + size);
+    EXPECT_EQ(file.Append(std::move(block), size), 0);
+  }
+  return all;
+}
+
+std::vector<uint8_t> ReadToEnd(mp4mux::CReorderFile& file) {
+  std::vector<uint8_t> all;
+  std::vector<uint8_t> piece(1048576);
+  for (uint32_t got = 1; got != 0;) {
+    if (file.Read(piece.data(), static_cast<uint32_t>(piece.size()), &got) != 0) {
+      ADD_FAILURE() << "read failed";
+      break;
+    }
+    all.insert(all.end(), piece.begin(), piece.begin() + got);
+  }
+  return all;
+}
+
+// Chunks of video samples with a chunk of small audio samples after each.
+std::vector<uint32_t> MovieSampleSizes() {
+  std::vector<uint32_t> sizes;
+  for (uint32_t chunk = 0; chunk < 40; ++chunk) {
+    for (uint32_t k = 0; k < 10; ++k) sizes.push_back(40000 + (chunk * 7919 + k * 104729) % 130000);
+    for (uint32_t k = 0; k < 25; ++k) sizes.push_back(300 + (chunk * 31 + k * 97) % 400);
+  }
+  return sizes;
+}
+
+TEST(EngineReorderFile, SmallBlocksAreGatheredIntoLargeWrites) {
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> sizes;
+    size_t write_limit;
+  } cases[] = {
+      {"video with audio between its chunks", MovieSampleSizes(), SIZE_MAX},
+      {"audio alone", std::vector<uint32_t>(3000, 400), SIZE_MAX},
+      {"writes that take a part of what they are given", MovieSampleSizes(), 100000},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScriptedFileCalls calls;
+    calls.write_limit = c.write_limit;
+    std::unique_ptr<mp4mux::CReorderFile> file = NewReorderFile(dir, calls);
+    ASSERT_TRUE(file);
+    const std::vector<uint8_t> expected = AppendBlocks(*file, c.sizes);
+    ASSERT_EQ(file->Flush(), 0);
+    EXPECT_TRUE(ReadToEnd(*file) == expected);
+    if (c.write_limit != SIZE_MAX) continue;
+    // One write per mebibyte, or per 1024 blocks where the blocks are small.
+    EXPECT_LE(calls.write_sizes.size(), expected.size() / mp4mux::kReorderWriteSize + c.sizes.size() / 1024 + 1);
+  }
+}
+
+TEST(EngineReorderFile, FailedWritesAreReported) {
+  ScratchDir dir;
+  testsupport::ScriptedFileCalls calls;
+  calls.write_error = EIO;
+  std::unique_ptr<mp4mux::CReorderFile> file = NewReorderFile(dir, calls);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(AppendText(*file, "held"), 0);
+  EXPECT_EQ(file->Flush(), mp4mux::kReorderFileFailure);
+  // The block that makes the held bytes large enough to write reports the failure.
+  std::unique_ptr<uint8_t[]> large(new uint8_t[mp4mux::kReorderWriteSize]());
+  EXPECT_EQ(file->Append(std::move(large), mp4mux::kReorderWriteSize), mp4mux::kReorderFileFailure);
+}
+
+// Records the ranges it is handed and answers with a chosen outcome; a range it copies is
+// read from the file as the kernel would.
+class RecordingSink final : public IFileRangeSink {
+ public:
+  FileRangeCopy AppendFromFile(int fd, uint64_t offset, uint64_t size) override {
+    std::string bytes(size, '\0');
+    const ssize_t n = pread(fd, bytes.data(), size, static_cast<off_t>(offset));
+    bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    if (outcome == FileRangeCopy::kCopied) copied += bytes;
+    offsets.push_back(offset);
+    return outcome;
+  }
+
+  FileRangeCopy outcome = FileRangeCopy::kCopied;
+  std::string copied;
+  std::vector<uint64_t> offsets;
+};
+
+TEST(EngineReorderFile, CopiedAndReadPiecesFollowEachOther) {
+  ScratchDir dir;
+  std::unique_ptr<mp4mux::CReorderFile> file = NewReorderFile(dir);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(AppendText(*file, "hello "), 0);
+  ASSERT_EQ(AppendText(*file, "world"), 0);
+  RecordingSink sink;
+  FileRangeCopy outcome = FileRangeCopy::kFailed;
+  ASSERT_EQ(file->CopyTo(sink, 4, &outcome), 0);
+  EXPECT_EQ(outcome, FileRangeCopy::kCopied);
+  EXPECT_EQ(sink.copied, "hell") << "held blocks are in the file before the kernel copies from it";
+  // Pieces the kernel could not take, or that ended early, are still to be read.
+  for (FileRangeCopy refused : {FileRangeCopy::kUnavailable, FileRangeCopy::kSourceEnded}) {
+    sink.outcome = refused;
+    ASSERT_EQ(file->CopyTo(sink, 3, &outcome), 0);
+    EXPECT_EQ(outcome, refused);
+  }
+  uint8_t out[4];
+  uint32_t got = 0;
+  ASSERT_EQ(file->Read(out, 4, &got), 0);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), got), "o wo");
+  sink.outcome = FileRangeCopy::kCopied;
+  ASSERT_EQ(file->CopyTo(sink, 3, &outcome), 0);
+  EXPECT_EQ(sink.copied, "hellrld");
+  EXPECT_EQ(sink.offsets, (std::vector<uint64_t>{0, 4, 4, 8}));
 }
 
 TEST(EngineReorderFile, DirectoryChoices) {
