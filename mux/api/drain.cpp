@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "mux/api/mux_handle.h"
+#include "mux/streams/file_writer_stream.h"
 
 namespace mp4mux {
 namespace {
@@ -52,8 +53,47 @@ int32_t WriteRecord(MuxHandle* h, const OutputSampleInfo& info, const uint8_t* d
   return Append(h, data, info.size);
 }
 
-// A piece of the reorder file goes through a host buffer of its size.
+// The library's own output file, which appends ranges of other files inside the kernel.
+class OwnOutputFile final : public IFileRangeSink {
+ public:
+  explicit OwnOutputFile(bufstream_tt* output) : output_(output) {}
+
+  FileRangeCopy AppendFromFile(int fd, uint64_t offset, uint64_t size) override {
+    WriterFileRange range{fd, offset, size, FileRangeCopy::kFailed};
+    StreamAux(output_, kWriterAuxAppendFileRange, &range, sizeof range);
+    return range.result;
+  }
+
+ private:
+  bufstream_tt* output_;
+};
+
+// Where the library owns both files, the kernel copies a piece of the reorder file to the
+// output; *done is false when it cannot, and the piece is still to be drained.
+int32_t CopyReorderedPiece(MuxHandle* h, bool* done) {
+  *done = false;
+  if (!h->own_file_writer || h->output != h->own_box_output) return 0;
+  OwnOutputFile output(h->output);
+  FileRangeCopy outcome = FileRangeCopy::kUnavailable;
+  const int32_t status = h->muxer->CopyReorderedSample(output, &outcome);
+  if (status != 0) {
+    h->host.err_printf("M429:get_output_sample failed, code %d\n", status);
+    return status;
+  }
+  if (outcome == FileRangeCopy::kFailed) {
+    h->host.err_printf("M431:copybytes failed\n");
+    return 1;
+  }
+  *done = outcome == FileRangeCopy::kCopied;
+  return 0;
+}
+
+// A piece of the reorder file goes through a host buffer of its size, unless the kernel can
+// copy it.
 int32_t DrainReorderedPiece(MuxHandle* h, const OutputSampleInfo& info) {
+  bool copied = false;
+  const int32_t copy_status = CopyReorderedPiece(h, &copied);
+  if (copy_status != 0 || copied) return copy_status;
   auto* buffer = static_cast<uint8_t*>(h->host.malloc_fn(info.size));
   if (!buffer) {
     h->host.err_printf("M432:Unable to allocate %d bytes for an output buffer\n", static_cast<int>(info.size));

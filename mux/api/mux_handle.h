@@ -9,6 +9,7 @@
 #include "mux/common/host_callbacks.h"
 #include "mux/muxer/muxer.h"
 #include "mux/settings/internal_settings.h"
+#include "mux/streams/file_calls.h"
 
 namespace mp4mux {
 
@@ -50,6 +51,8 @@ struct MuxHandle {
   bufstream_tt* output = nullptr;          // where output records are written
   bufstream_tt* own_file_writer = nullptr;  // library streams behind the output, closed by
   bufstream_tt* own_box_output = nullptr;   // mp4MuxDone
+  // The system calls of the output files the library opens (tests give their own).
+  FileCalls* file_calls = &SystemFileCalls();
 };
 
 namespace mp4mux {

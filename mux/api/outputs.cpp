@@ -55,7 +55,7 @@ int32_t mp4MuxInitFile(MuxHandle* h, int32_t, const char* file_name) {
     return 1;
   }
   mp4mux::CloseOwnOutput(h, 1);
-  bufstream_tt* writer = OpenFileWriter(file_name, mp4mux::kFileStreamBufferSize);
+  bufstream_tt* writer = OpenFileWriter(file_name, mp4mux::kFileStreamBufferSize, *h->file_calls);
   if (!writer) {
     h->host.err_printf("M408:Unable to open output file");
     return 1;

@@ -58,6 +58,7 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   int32_t EndOfStream(uint32_t stream_id) override;
   void InputConsumed(uint64_t bytes) override;
   int32_t ReadReordered(uint8_t* dst, uint32_t max, uint32_t* got) override;
+  int32_t CopyReordered(IFileRangeSink& sink, uint64_t size, FileRangeCopy* outcome) override;
   int32_t StartOutput() override;
   int32_t AddStreamInfo(const mp4_stream_info& record, uint32_t* stream_id) override;
   int32_t SetStreamSettings(mp4_stream_info* record) override;

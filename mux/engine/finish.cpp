@@ -138,6 +138,12 @@ int32_t CMP4MuxerEngine::ReadReordered(uint8_t* dst, uint32_t max, uint32_t* got
   return reorder_file_->Read(dst, max, got);
 }
 
+int32_t CMP4MuxerEngine::CopyReordered(IFileRangeSink& sink, uint64_t size, FileRangeCopy* outcome) {
+  LockGuard guard(lock_);
+  if (!reorder_file_) return kReorderFileFailure;
+  return reorder_file_->CopyTo(sink, size, outcome);
+}
+
 int32_t CMP4MuxerEngine::Reset() {
   LockGuard guard(lock_);
   finished_ = false;

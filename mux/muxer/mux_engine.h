@@ -9,6 +9,7 @@
 #include "mux/common/host_callbacks.h"
 #include "mux/muxer/output_record.h"
 #include "mux/settings/internal_settings.h"
+#include "mux/streams/file_range_sink.h"
 
 namespace mp4mux {
 
@@ -75,6 +76,9 @@ class IMuxEngine {
   // Reads the next bytes of the reorder file (opened from its start when needed); *got is
   // the count read. Negative when the file cannot be used.
   virtual int32_t ReadReordered(uint8_t* dst, uint32_t max, uint32_t* got) = 0;
+  // Hands the next `size` bytes of the reorder file to `sink` as a range of the file; they
+  // count as read when *outcome is kCopied. Negative when the file cannot be used.
+  virtual int32_t CopyReordered(IFileRangeSink& sink, uint64_t size, FileRangeCopy* outcome) = 0;
   virtual int32_t StartOutput() = 0;
   // Sets a stream up from a ready record; *stream_id gets its ID.
   virtual int32_t AddStreamInfo(const mp4_stream_info& record, uint32_t* stream_id) = 0;

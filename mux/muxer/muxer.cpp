@@ -52,6 +52,7 @@ class CMP4Muxer final : public IMP4Muxer, public IMuxEngineOwner {
   int32_t GetOutputStatus() const override { return queue_head_ ? kOutputWaiting : kOutputNone; }
   int32_t GetOutputSampleInfo(OutputSampleInfo* info) const override;
   int32_t ReadReorderedSample(uint8_t* buffer, uint64_t capacity) override;
+  int32_t CopyReorderedSample(IFileRangeSink& sink, FileRangeCopy* outcome) override;
   int32_t GetOutputSampleData(const uint8_t** data) const override;
   void ReleaseOutputSample() override;
   int32_t EndOfStream(uint32_t stream_id) override;
@@ -88,6 +89,11 @@ class CMP4Muxer final : public IMP4Muxer, public IMuxEngineOwner {
   int32_t KeepBytes(const uint32_t* stream_id, const mp4_data_record& data);
   int32_t CallEngine(uint32_t* stream_id, const mp4_data_record* data, uint32_t* kind);
   void ClearQueue();
+  // The size of the next piece of the first record, which must come from the reorder file.
+  int32_t NextReorderedPiece(uint64_t* piece) const;
+  // The piece is out: the first record is released, and what is left of it queued again.
+  int32_t ReleaseReorderedPiece(uint64_t piece);
+  int32_t ReorderFileUnusable(const char* message) const;
 
   MuxEngineFactory factory_;
   IMuxEngine* engine_ = nullptr;
@@ -268,22 +274,15 @@ int32_t CMP4Muxer::GetOutputSampleInfo(OutputSampleInfo* info) const {
   return 0;
 }
 
-int32_t CMP4Muxer::ReadReorderedSample(uint8_t* buffer, uint64_t capacity) {
-  if (!buffer) return kMissingArgument;
+int32_t CMP4Muxer::NextReorderedPiece(uint64_t* piece) const {
   if (!engine_) return kNoEngine;
+  if (!queue_head_ || !queue_head_->from_reorder_file) return kOutputNone;
+  *piece = std::min<uint64_t>(queue_head_->size, kReorderPieceSize);
+  return 0;
+}
+
+int32_t CMP4Muxer::ReleaseReorderedPiece(uint64_t piece) {
   OutputRecord* record = queue_head_;
-  if (!record || !record->from_reorder_file) return kOutputNone;
-  const uint32_t piece = static_cast<uint32_t>(std::min<uint64_t>(record->size, kReorderPieceSize));
-  if (capacity < piece) return kMissingArgument;
-  uint32_t got = 0;
-  if (engine_->ReadReordered(buffer, piece, &got) < 0) {
-    callbacks_.err_printf("Error open temp file for atom reodering !!\n");
-    return kReorderFileUnusable;
-  }
-  if (got != piece) {
-    callbacks_.err_printf("Error read temp file !!\n");
-    return kReorderFileUnusable;
-  }
   if (record->size > piece) {
     OutputRecord* rest = new (std::nothrow) OutputRecord;
     if (!rest) return kNoMemory;
@@ -294,6 +293,36 @@ int32_t CMP4Muxer::ReadReorderedSample(uint8_t* buffer, uint64_t capacity) {
   record->size = piece;
   ReleaseOutputSample();
   return 0;
+}
+
+int32_t CMP4Muxer::ReorderFileUnusable(const char* message) const {
+  callbacks_.err_printf(message);
+  return kReorderFileUnusable;
+}
+
+int32_t CMP4Muxer::ReadReorderedSample(uint8_t* buffer, uint64_t capacity) {
+  if (!buffer) return kMissingArgument;
+  uint64_t piece = 0;
+  const int32_t status = NextReorderedPiece(&piece);
+  if (status != 0) return status;
+  if (capacity < piece) return kMissingArgument;
+  uint32_t got = 0;
+  if (engine_->ReadReordered(buffer, static_cast<uint32_t>(piece), &got) < 0) {
+    return ReorderFileUnusable("Error open temp file for atom reodering !!\n");
+  }
+  if (got != piece) return ReorderFileUnusable("Error read temp file !!\n");
+  return ReleaseReorderedPiece(piece);
+}
+
+int32_t CMP4Muxer::CopyReorderedSample(IFileRangeSink& sink, FileRangeCopy* outcome) {
+  uint64_t piece = 0;
+  const int32_t status = NextReorderedPiece(&piece);
+  if (status != 0) return status;
+  if (engine_->CopyReordered(sink, piece, outcome) < 0) {
+    return ReorderFileUnusable("Error open temp file for atom reodering !!\n");
+  }
+  if (*outcome == FileRangeCopy::kSourceEnded) return ReorderFileUnusable("Error read temp file !!\n");
+  return *outcome == FileRangeCopy::kCopied ? ReleaseReorderedPiece(piece) : 0;
 }
 
 int32_t CMP4Muxer::GetOutputSampleData(const uint8_t** data) const {

@@ -75,6 +75,11 @@ class IMP4Muxer {
   // Reads the next piece of the first record, which comes from the reorder file, into
   // buffer (capacity bytes) and releases it; what is left is queued again at the end.
   virtual int32_t ReadReorderedSample(uint8_t* buffer, uint64_t capacity) = 0;
+  // Hands the next piece of the first record, which comes from the reorder file, to `sink`
+  // as a range of that file. With *outcome kCopied the piece is out and released as above;
+  // with kUnavailable nothing happened and the piece is still to be read; kFailed is the
+  // sink's failure. Negative (after its message) when the reorder file cannot be used.
+  virtual int32_t CopyReorderedSample(IFileRangeSink& sink, FileRangeCopy* outcome) = 0;
   virtual int32_t GetOutputSampleData(const uint8_t** data) const = 0;
   virtual void ReleaseOutputSample() = 0;
   virtual int32_t EndOfStream(uint32_t stream_id) = 0;

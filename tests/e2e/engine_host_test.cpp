@@ -1,11 +1,13 @@
 // End to end through the exported functions: read sizes of data_ctr, two inputs, two muxers
-// on two threads, aborted and killed runs and damaged inputs.
+// on two threads, the roads of the movie-first payload to the output file, aborted and killed
+// runs and damaged inputs.
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -17,6 +19,7 @@
 #include "e2e/engine_test_host.h"
 #include "e2e/oracle.h"
 #include "support/memory_bufstream.h"
+#include "support/scripted_file_calls.h"
 
 namespace {
 
@@ -270,6 +273,75 @@ TEST(EngineHost, ResetHandleAnswersAsANewOne) {
     EXPECT_EQ(MisuseAnswers(h, out, options), expected);
     mp4MuxFree(h);
   }
+}
+
+// Five videos and two audio streams: more than a mebibyte of media data, so the movie-first
+// payload reaches the output in more than one piece.
+const char* const kManyStreams[] = {"h264_aud_hrd.264", "h264_intra_refresh.264", "h264_slices.264",
+                                    "h264_mbaff.264",   "h264_open_gop.264",      "aac_lc.adts",
+                                    "aac_48000_5_1.adts"};
+
+// A movie-first run of kManyStreams into `out`, whose file's system calls go through `calls`.
+enginetest::MuxResult MuxManyStreamsMovieFirst(FileCalls& calls, const std::string& out,
+                                               const std::string& temp_dir) {
+  MuxOptions options;
+  options.moov_first = true;
+  options.temp_dir = temp_dir;
+  std::vector<std::string> paths;
+  for (const char* f : kManyStreams) paths.push_back(oracle::FixturePath(f));
+  enginetest::MuxResult result;
+  MuxHandle* h = enginetest::NewEngineHandle(options, &result.errors);
+  if (!h) return result;
+  h->file_calls = &calls;
+  result = enginetest::MuxOnHandle(h, paths, out, options);
+  mp4MuxFree(h);
+  return result;
+}
+
+// The payload of the reorder file reaches the output file through the kernel where it can,
+// and through a buffer where it cannot; the file is the same either way.
+TEST(EngineHost, MovieFirstPayloadRoadsGiveTheSameFile) {
+  oracle::TempDir dir;
+  struct Case {
+    const char* name;
+    int copy_range_refusal;
+    int send_file_refusal;
+  } cases[] = {
+      {"read and write", ENOSYS, EINVAL},
+      {"copy_file_range", 0, 0},
+      {"sendfile across file systems", EXDEV, 0},
+  };
+  std::string reference;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::ScriptedFileCalls calls;
+    calls.copy_range_refusal = c.copy_range_refusal;
+    calls.send_file_refusal = c.send_file_refusal;
+    const auto result = MuxManyStreamsMovieFirst(calls, dir.File("out.mp4"), dir.path());
+    ASSERT_EQ(result.run, 0) << (result.errors.empty() ? "" : result.errors.front());
+    ASSERT_EQ(result.done, 0);
+    const std::string file = oracle::ReadFile(dir.File("out.mp4"));
+    Box mdat;
+    ASSERT_TRUE(enginetest::FindBox(file, 0, file.size(), "mdat", &mdat));
+    ASSERT_GT(mdat.size - mdat.header, 1048576u);
+    EXPECT_EQ(calls.copied, c.send_file_refusal == 0 ? mdat.size - mdat.header : 0);
+    if (reference.empty()) {
+      reference = enginetest::WithoutTimes(file);
+    } else {
+      EXPECT_TRUE(enginetest::WithoutTimes(file) == reference);
+    }
+  }
+}
+
+// A write that fails in the middle of the kernel's copy fails the run with its message.
+TEST(EngineHost, FailedKernelCopyFailsTheRun) {
+  oracle::TempDir dir;
+  testsupport::ScriptedFileCalls calls;
+  calls.copy_limit = 300000;
+  const auto result = MuxManyStreamsMovieFirst(calls, dir.File("out.mp4"), dir.path());
+  EXPECT_EQ(result.run, 1);
+  EXPECT_EQ(calls.copied, 300000u);
+  EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), "M431:copybytes failed\n"), 1);
 }
 
 std::vector<std::string> DirectoryEntries(const std::string& path) {

@@ -85,6 +85,12 @@ class RecordingEngine final : public mp4mux::IMuxEngine {
     reorder_position_ += *got;
     return 0;
   }
+  // The scripted payload is held in memory, not in a file the kernel could copy from.
+  int32_t CopyReordered(IFileRangeSink&, uint64_t, FileRangeCopy* outcome) override {
+    if (script_.reorder_file_missing) return -90;
+    *outcome = FileRangeCopy::kUnavailable;
+    return 0;
+  }
 
   int32_t StartOutput() override { return 0; }
 
