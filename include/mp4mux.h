@@ -47,7 +47,8 @@ extern "C" {
  *          bytes one request can give; aux_request (may be null) BS_AUX_TOTAL_SIZE and
  *          BS_AUX_CONSUMED, answering 0 when it knows them.
  *   output (mp4MuxInitFileBS, mp4MuxInitStream, MP4MUX_PUSH_OUTPUT): copybytes(p, n) appends
- *          n bytes and returns the count taken; aux_request must answer 0 to BS_AUX_WRITE_AT
+ *          n bytes and returns the count taken (one that takes fewer may set errno to say
+ *          why: the failure message gives it); aux_request must answer 0 to BS_AUX_WRITE_AT
  *          and BS_AUX_RELOCATE, which patch bytes written earlier, else the run fails.
  * mp4MuxAddStream puts the library's push handler and its own record into the aux_request and
  * owner slots; mp4MuxDone puts the host's values back. */

@@ -67,6 +67,8 @@ MuxHandle* NewHandle(mp4mux_get_rc_fn get_rc, const mp4_m_settings* s, MuxEngine
 void BuildStreamInfo(const mp4_stream_options& options, mp4_stream_info* record);
 // Builds it from a 43-byte packed description; false for a description to be ignored.
 bool BuildStreamInfoFromPacked(const uint8_t* description, mp4_stream_info* record);
+// The codec code of a packed description whose codec byte names no codec.
+constexpr uint32_t kUnknownPackedCodec = 0xFFFFFFFFu;
 
 // Push protocol handler, put in the aux_request slot of pushed inputs.
 uint32_t PushRequest(bufstream_tt* bs, uint32_t offset, uint32_t id, void* p, uint32_t size);
