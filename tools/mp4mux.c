@@ -1,6 +1,7 @@
 /* Sample host of the multiplexer library: muxes elementary streams into one MP4 file.
  * Uses only the public header. */
 #include <ctype.h>
+#include <errno.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -130,12 +131,15 @@ static int ListPresets(void) {
   return 0;
 }
 
-/* Muxes the inputs into the output file; 0 on success. */
+/* Muxes the inputs into the output file; 0 on success. A run that fails removes the output
+ * file once the library has opened it, so no partial file is left; an output the library
+ * refused to open (it may be one of the inputs) is not touched. */
 static int Mux(const MuxOptions* options) {
   mp4mux_get_rc_fn get_rc = options->quiet ? GetQuietResource : GetResource;
   mp4_m_settings settings;
   MuxHandle* handle;
   int failed = 0;
+  int output_opened = 0;
   int i;
   mp4MuxDefaults(&settings, options->preset);
   if (options->fragmented) settings.fragmented = 1;
@@ -147,13 +151,19 @@ static int Mux(const MuxOptions* options) {
   for (i = 0; i < options->input_count && !failed; ++i) {
     failed = mp4MuxAddFile(handle, NULL, options->inputs[i]) != 0;
   }
-  failed = failed || mp4MuxInitFile(handle, 0, options->output) != 0;
+  if (!failed) {
+    output_opened = mp4MuxInitFile(handle, 0, options->output) == 0;
+    failed = !output_opened;
+  }
   if (!failed) {
     failed = mp4Mux(handle) != 0;
     if (!options->quiet) fputc('\n', stderr);
   }
   failed = mp4MuxDone(handle, failed) != 0 || failed;
   mp4MuxFree(handle);
+  if (failed && output_opened && remove(options->output) != 0) {
+    fprintf(stderr, "mp4mux: cannot remove the unfinished output \"%s\": %s\n", options->output, strerror(errno));
+  }
   return failed ? 1 : 0;
 }
 

@@ -1,6 +1,8 @@
 // Writing finished output records to the output stream.
 #include <algorithm>
+#include <cerrno>
 
+#include "mux/api/failure_lines.h"
 #include "mux/api/mux_handle.h"
 
 namespace mp4mux {
@@ -13,7 +15,18 @@ int32_t Append(MuxHandle* h, const uint8_t* data, uint64_t size) {
   bufstream_tt* out = h->output;
   for (uint64_t done = 0; done < size;) {
     const auto piece = static_cast<uint32_t>(std::min(size - done, kCopyPieceSize));
-    if (out->copybytes(out, const_cast<uint8_t*>(data + done), piece) != piece) {
+    // A stream that fails sets errno as the library's file writer does; one that does not
+    // is told by the count it took.
+    errno = 0;
+    const uint32_t written = out->copybytes(out, const_cast<uint8_t*>(data + done), piece);
+    if (written != piece) {
+      const int error = errno;
+      char name[kOutputNameCapacity];
+      if (error != 0) {
+        ReportFailure(h->host.err_printf, OutputSubject(h, name), "cannot write: %s", DescribeSystemError(error).text);
+      } else {
+        ReportFailure(h->host.err_printf, OutputSubject(h, name), "cannot write: %u of %u bytes taken", written, piece);
+      }
       h->host.err_printf("M431:copybytes failed\n");
       return 1;
     }
@@ -25,6 +38,8 @@ int32_t Append(MuxHandle* h, const uint8_t* data, uint64_t size) {
 // Requests 0xC0011 and 0xC0020 change bytes already written; the output must take them.
 int32_t WriteAtOffset(MuxHandle* h, uint32_t id, void* request, uint32_t size) {
   if (StreamAux(h->output, id, request, size) != 0) {
+    char name[kOutputNameCapacity];
+    ReportFailure(h->host.err_printf, OutputSubject(h, name), "request 0x%08X refused", static_cast<unsigned>(id));
     h->host.err_printf("M421:Write at file offset failed\n");
     return 1;
   }

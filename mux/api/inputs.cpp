@@ -1,8 +1,10 @@
 // Adding inputs: files by name, host byte streams read by the library, and pushed streams.
+#include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "mux/api/mux_handle.h"
+#include "mux/common/failure_report.h"
 #include "mux/streams/file_reader_stream.h"
 
 namespace mp4mux {
@@ -35,6 +37,7 @@ bool AttachStream(MuxHandle* h, MuxInputStream* input, InputSource source, const
   }
   input->stream = OpenFileReader(name, kFileStreamBufferSize, false);
   if (!input->stream) {
+    ReportFailure(h->host.err_printf, {"input", name}, "cannot open: %s", DescribeSystemError(errno).text);
     h->host.err_printf("M425:Unable to open input file\n");
     return false;
   }

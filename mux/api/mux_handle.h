@@ -71,6 +71,8 @@ void ClearRunFlags(MuxHandle* h);
 void BuildStreamInfo(const mp4_stream_options& options, mp4_stream_info* record);
 // Builds it from a 43-byte packed description; false for a description to be ignored.
 bool BuildStreamInfoFromPacked(const uint8_t* description, mp4_stream_info* record);
+// The codec code of a packed description whose codec byte names no codec.
+constexpr uint32_t kUnknownPackedCodec = 0xFFFFFFFFu;
 
 // Push protocol handler, put in the aux_request slot of pushed inputs.
 uint32_t PushRequest(bufstream_tt* bs, uint32_t offset, uint32_t id, void* p, uint32_t size);

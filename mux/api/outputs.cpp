@@ -1,10 +1,29 @@
 // Attaching the output: a file by name, a host stream, or a host stream in stream mode.
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "mux/api/failure_lines.h"
 #include "mux/api/mux_handle.h"
 #include "mux/streams/box_output_stream.h"
 #include "mux/streams/file_writer_stream.h"
 
 namespace mp4mux {
 namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The input added by name that is the file at `path` (the same path, a symbolic link to it or
+// another hard link), or null. Opening that file for writing would empty the input.
+const MuxInputStream* InputAt(const MuxHandle* h, const char* path) {
+  struct stat output;
+  if (stat(path, &output) != 0) return nullptr;
+  for (uint32_t i = 0; i < h->input_count; ++i) {
+    struct stat input;
+    if (h->inputs[i]->name && stat(h->inputs[i]->name, &input) == 0 && SameFile(input, output)) return h->inputs[i];
+  }
+  return nullptr;
+}
 
 uint32_t FinishAndDestroy(bufstream_tt*& bs, int32_t abort) {
   if (!bs) return 0;
@@ -38,9 +57,23 @@ bool CloseOwnOutput(MuxHandle* h, int32_t abort) {
     h->output = nullptr;
     h->output_ready = false;
   }
+  // A file that was to be completed and is not gets a failure line, named while it is open.
+  char name[kOutputNameCapacity];
+  const FailureSubject output = OutputSubject(h, name);
+  const bool completing = abort == 0 && (h->own_file_writer || h->own_box_output);
   // The file's bytes must be complete before the box-output stream patches it.
+  errno = 0;
   const uint32_t writer = FinishAndDestroy(h->own_file_writer, abort);
+  const int writer_error = errno;
   const uint32_t box = FinishAndDestroy(h->own_box_output, abort);
+  const int error = writer != 0 ? writer_error : errno;
+  if (completing && (writer != 0 || box != 0)) {
+    if (error != 0) {
+      ReportFailure(h->host.err_printf, output, "cannot complete the file: %s", DescribeSystemError(error).text);
+    } else {
+      ReportFailure(h->host.err_printf, output, "cannot complete the file");
+    }
+  }
   return writer == 0 && box == 0;
 }
 
@@ -55,8 +88,17 @@ int32_t mp4MuxInitFile(MuxHandle* h, int32_t, const char* file_name) {
     return 1;
   }
   mp4mux::CloseOwnOutput(h, 1);
+  // Checked before the file is opened, which would empty it.
+  if (const MuxInputStream* input = mp4mux::InputAt(h, file_name)) {
+    mp4mux::ReportFailure(h->host.err_printf, {"output", file_name}, "refused: the same file as input \"%s\"",
+                          input->name);
+    h->host.err_printf("M408:Unable to open output file");
+    return 1;
+  }
   bufstream_tt* writer = OpenFileWriter(file_name, mp4mux::kFileStreamBufferSize);
   if (!writer) {
+    mp4mux::ReportFailure(h->host.err_printf, {"output", file_name}, "cannot open: %s",
+                          mp4mux::DescribeSystemError(errno).text);
     h->host.err_printf("M408:Unable to open output file");
     return 1;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "mux/api/failure_lines.h"
 #include "mux/api/mux_handle.h"
 
 namespace mp4mux {
@@ -19,6 +20,7 @@ int32_t AddAndAdvance(MuxHandle* h, MuxInputStream* input, const uint8_t* data, 
   record.length = n;
   const int32_t status = h->muxer->AddSample(&input->stream_id, &record, &input->media_kind);
   if (status != 0) {
+    ReportUnrecognisedInput(h, input, status);
     h->host.err_printf(failure_format, status);
     return status;
   }
@@ -60,6 +62,8 @@ RemainderStep ReadRemainder(MuxHandle* h, MuxInputStream* input, uint32_t asked)
     }
   }
   if (sized) {
+    ReportFailure(h->host.err_printf, InputSubject(h, input), "truncated while read: %llu of %llu bytes read",
+                  static_cast<unsigned long long>(consumed), static_cast<unsigned long long>(total));
     step.status = kReadFailure;
   } else {
     step.at_end = true;
@@ -125,7 +129,10 @@ int32_t EndInput(MuxHandle* h, MuxInputStream* input) {
   input->ended = true;
   h->muxer->Flags().SetNoData(input->stream_id, true);
   const int32_t status = h->muxer->EndOfStream(input->stream_id);
-  if (status != 0) h->host.err_printf("M419:end_of_stream failed, code %d\n", status);
+  if (status != 0) {
+    ReportUnrecognisedInput(h, input, status);
+    h->host.err_printf("M419:end_of_stream failed, code %d\n", status);
+  }
   return status;
 }
 

@@ -3,9 +3,12 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
+#include "mux/common/failure_report.h"
 #include "mux/engine/status.h"
 
 namespace mp4mux {
@@ -36,6 +39,20 @@ char* PutUtf8(char* out, uint32_t c) {
   return out;
 }
 
+std::unique_ptr<char[]> CopyText(const char* text) {
+  const size_t size = std::strlen(text) + 1;
+  std::unique_ptr<char[]> copy(new (std::nothrow) char[size]);
+  if (copy) std::memcpy(copy.get(), text, size);
+  return copy;
+}
+
+int32_t ReportReorderFailure(mp4mux_printf_fn err_printf, const char* directory, const char* what) {
+  if (err_printf) {
+    ReportFailure(err_printf, {"temporary directory", directory}, "%s: %s", what, DescribeSystemError(errno).text);
+  }
+  return kReorderFileFailure;
+}
+
 }  // namespace
 
 std::unique_ptr<char[]> Utf16ToUtf8(const uint16_t* text) {
@@ -59,31 +76,38 @@ std::unique_ptr<char[]> Utf16ToUtf8(const uint16_t* text) {
   return out;
 }
 
-CReorderFile* CReorderFile::Create(const uint16_t* directory, int32_t* status) {
+CReorderFile* CReorderFile::Create(const uint16_t* directory, int32_t* status, mp4mux_printf_fn err_printf) {
   *status = kEngineNoMemory;
   std::unique_ptr<char[]> utf8 = Utf16ToUtf8(directory);
   if (directory && !utf8) return nullptr;
+  // Kept to name the directory when the file fails later.
+  std::unique_ptr<char[]> chosen = CopyText(utf8 && utf8[0] ? utf8.get() : DefaultTempDirectory());
+  if (!chosen) return nullptr;
   bool outOfMemory = false;
-  std::unique_ptr<TempFile> file(TempFile::Create(utf8.get(), &outOfMemory));
+  std::unique_ptr<TempFile> file(TempFile::Create(chosen.get(), &outOfMemory));
   if (!file) {
-    if (!outOfMemory) *status = kReorderFileFailure;
+    if (!outOfMemory) *status = ReportReorderFailure(err_printf, chosen.get(), "cannot create a file");
     return nullptr;
   }
-  CReorderFile* reorder = new (std::nothrow) CReorderFile(file.get());
+  CReorderFile* reorder = new (std::nothrow) CReorderFile(file.get(), std::move(chosen), err_printf);
   if (!reorder) return nullptr;
   file.release();
   *status = 0;
   return reorder;
 }
 
+int32_t CReorderFile::Failed(const char* what) const {
+  return ReportReorderFailure(err_printf_, directory_.get(), what);
+}
+
 int32_t CReorderFile::Append(const uint8_t* data, uint64_t size) {
   FILE* f = file_->file();
   if (reading_) {
-    if (fseeko(f, 0, SEEK_END) != 0) return kReorderFileFailure;
+    if (fseeko(f, 0, SEEK_END) != 0) return Failed("cannot write");
     reading_ = false;
   }
   written_ += size;  // counted first: a failed write may still have left bytes behind
-  if (size != 0 && std::fwrite(data, 1, size, f) != size) return kReorderFileFailure;
+  if (size != 0 && std::fwrite(data, 1, size, f) != size) return Failed("cannot write");
   return 0;
 }
 
@@ -91,11 +115,13 @@ int32_t CReorderFile::Read(uint8_t* destination, uint32_t max, uint32_t* got) {
   FILE* f = file_->file();
   *got = 0;
   if (!reading_) {
-    if (std::fflush(f) != 0 || fseeko(f, 0, SEEK_SET) != 0) return kReorderFileFailure;
+    // Written bytes still buffered reach the file here, so a full disk may show now.
+    if (std::fflush(f) != 0) return Failed("cannot write");
+    if (fseeko(f, 0, SEEK_SET) != 0) return Failed("cannot read");
     reading_ = true;
   }
   const size_t n = std::fread(destination, 1, max, f);
-  if (n < max && std::ferror(f)) return kReorderFileFailure;
+  if (n < max && std::ferror(f)) return Failed("cannot read");
   *got = static_cast<uint32_t>(n);
   return 0;
 }
@@ -106,7 +132,7 @@ int32_t CReorderFile::Truncate() {
   if (written_ == 0) return 0;
   FILE* f = file_->file();
   if (std::fflush(f) != 0 || ftruncate(fileno(f), 0) != 0 || fseeko(f, 0, SEEK_SET) != 0) {
-    return kReorderFileFailure;
+    return Failed("cannot empty the file");
   }
   reading_ = false;
   written_ = 0;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "mp4mux.h"
 #include "mux/streams/temp_file.h"
 
 namespace mp4mux {
@@ -18,8 +19,10 @@ class CReorderFile {
  public:
   // Creates the file in `directory` (UTF-16, may be null: the temporary directory). Null when
   // it cannot be created (*status kReorderFileFailure) or memory runs out (*status -29);
-  // else *status is 0.
-  static CReorderFile* Create(const uint16_t* directory, int32_t* status);
+  // else *status is 0. Every kReorderFileFailure, of this call and of the operations below,
+  // is told through err_printf (null: not told) in a line that names the directory and the
+  // system's reason.
+  static CReorderFile* Create(const uint16_t* directory, int32_t* status, mp4mux_printf_fn err_printf = nullptr);
 
   // Appends bytes at the end of what was written. 0 or kReorderFileFailure.
   int32_t Append(const uint8_t* data, uint64_t size);
@@ -30,9 +33,14 @@ class CReorderFile {
   int32_t Truncate();
 
  private:
-  explicit CReorderFile(TempFile* file) : file_(file) {}
+  CReorderFile(TempFile* file, std::unique_ptr<char[]> directory, mp4mux_printf_fn err_printf)
+      : file_(file), directory_(std::move(directory)), err_printf_(err_printf) {}
+  // Tells what failed with errno's reason; kReorderFileFailure.
+  int32_t Failed(const char* what) const;
 
   std::unique_ptr<TempFile> file_;
+  std::unique_ptr<char[]> directory_;
+  mp4mux_printf_fn err_printf_;
   bool reading_ = false;
   uint64_t written_ = 0;  // bytes appended since creation or the last truncation
 };

@@ -151,7 +151,9 @@ int32_t CMP4MuxerEngine::WriteHead() {
     // in front of them at the end.
     movie_first_ = true;
     media_start_ = owner_.OutputPosition();
-    if (!reorder_file_) reorder_file_.reset(CReorderFile::Create(owner_.OutputPath(), &status));
+    if (!reorder_file_) {
+      reorder_file_.reset(CReorderFile::Create(owner_.OutputPath(), &status, owner_.Callbacks().err_printf));
+    }
     if (status >= 0) status = reorder_file_->Truncate();
   } else {
     media_data_->SetFileOffset(owner_.OutputPosition());

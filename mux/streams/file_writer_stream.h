@@ -13,7 +13,8 @@
 // - aux_request: see the kWriterAux* ids and BS_AUX_CONSUMED (size 8: bytes given to the
 //   current file); every other request and a wrong size or null buffer answer non-zero.
 // - finish(abort): writes the buffered bytes and closes the file; non-zero when any write or
-//   the close failed, so a full disk never goes unnoticed. The abort flag changes nothing.
+//   the close failed, so a full disk never goes unnoticed; errno then holds the reason of the
+//   first failure. The abort flag changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +28,5 @@ constexpr uint32_t kWriterAuxFileCounter = 0x00F00001u;  // size 4: uint32_t num
 constexpr uint32_t kWriterAuxFileName = 0x00F00002u;
 
 // Creates (or truncates) `path` with a buffer of buffer_size bytes (at least 1). Null when
-// the file cannot be opened or memory runs out.
+// the file cannot be opened or memory runs out; errno then tells why.
 bufstream* OpenFileWriter(const char* path, uint32_t buffer_size);

@@ -89,6 +89,7 @@ class RecordingEngine final : public mp4mux::IMuxEngine {
   int32_t StartOutput() override { return 0; }
 
   int32_t AddStreamInfo(const mp4_stream_info& record, uint32_t* stream_id) override {
+    if (script_.stream_info_status != 0) return script_.stream_info_status;
     try {
       script_.described_streams.push_back(record);
     } catch (const std::bad_alloc&) {

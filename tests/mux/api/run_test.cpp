@@ -1,6 +1,10 @@
 // The run over file inputs: every byte reaches the engine once, inputs end once, failures
 // and aborts stop the run.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -242,6 +246,27 @@ TEST_F(RunTest, FailuresStopTheRun) {
     handle = nullptr;
     EXPECT_EQ(script.engines_destroyed, 1) << c.name;
   }
+}
+
+// A file that loses its end while it is read (another process truncates it) fails the run,
+// with the line that names it.
+TEST_F(RunTest, InputTruncatedWhileReadIsNamed) {
+  const std::string path = TempPath("in.264");
+  {
+    std::ofstream copy(path, std::ios::binary);
+    copy.write(reinterpret_cast<const char*>(video.data()), static_cast<std::streamsize>(video.size()));
+  }
+  ASSERT_NE(NewHandle(), nullptr);
+  ASSERT_EQ(mp4MuxAddFile(handle, nullptr, path.c_str()), 0);
+  ASSERT_EQ(mp4MuxInitFileBS(handle, 0, out.stream()), 0);
+  const size_t kept = video.size() / 2;
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kept)), 0);
+  EXPECT_EQ(mp4Mux(handle), 1);
+  EXPECT_EQ(host.errors, (std::vector<std::string>{"input \"" + path + "\": truncated while read: " +
+                                                   std::to_string(kept) + " of " + std::to_string(video.size()) +
+                                                   " bytes read"}));
+  EXPECT_EQ(script.streams[1].bytes, std::vector<uint8_t>(video.begin(), video.begin() + kept));
+  std::remove(path.c_str());
 }
 
 TEST_F(RunTest, FreeWithoutDoneClosesInputs) {

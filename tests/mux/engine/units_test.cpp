@@ -15,6 +15,7 @@
 #include "mux/engine/stream_record.h"
 #include "mux/engine/track_ids.h"
 #include "support/alloc_fail.h"
+#include "support/captured_messages.h"
 
 namespace {
 
@@ -179,9 +180,14 @@ TEST(EngineReorderFile, AppendReadTruncateRemove) {
 }
 
 TEST(EngineReorderFile, DirectoryChoices) {
+  using testsupport::CapturedMessages;
   int32_t status = 0;
-  EXPECT_EQ(mp4mux::CReorderFile::Create(Utf16("/nonexistent-dir-for-engine-tests").data(), &status), nullptr);
+  CapturedMessages().clear();
+  const auto missing = Utf16("/nonexistent-dir-for-engine-tests");
+  EXPECT_EQ(mp4mux::CReorderFile::Create(missing.data(), &status, testsupport::CaptureMessage), nullptr);
   EXPECT_EQ(status, mp4mux::kReorderFileFailure);
+  EXPECT_EQ(CapturedMessages(), std::vector<std::string>{"temporary directory \"/nonexistent-dir-for-engine-tests\": "
+                                                         "cannot create a file: No such file or directory"});
   ScratchDir dir;
   const char* old = getenv("TEMP");
   std::string saved = old ? old : "";
