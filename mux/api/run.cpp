@@ -1,5 +1,6 @@
-// The run over file and host-stream inputs: passes that read each input in the sizes the
-// host asks for, hand the bytes to the muxer object and write the finished output.
+// The run over file and host-stream inputs: passes that read each input the engine does not
+// hold, in the sizes the host asks for, hand the bytes to the muxer object and write the
+// finished output.
 #include <algorithm>
 #include <cstdint>
 
@@ -107,12 +108,9 @@ void RunPass(MuxHandle* h) {
   bool fed = false;
   for (uint32_t i = 0; i < h->input_count && !h->aborted; ++i) {
     MuxInputStream* input = h->inputs[i];
-    bool held = false;
-    if (h->host.data_ctr_given) {
-      held = flags.Held(input->stream_id);
-      if (input->ended) flags.ClearHeld();
-    }
-    if (!input->ended && !held) {
+    // The engine holds an input whose stream has run ahead of the others, and lets it go
+    // once they have caught up or ended.
+    if (!input->ended && !flags.Held(input->stream_id)) {
       fed = true;
       if (FeedInputStep(h, input) != 0) h->aborted = true;
     }

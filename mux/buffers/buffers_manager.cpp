@@ -299,6 +299,12 @@ int64_t CMP4BuffersManager::NextDueTime(uint32_t trackId) {
   return kMissingTime;
 }
 
+int64_t CMP4BuffersManager::InterleavingWindow() const {
+  if (Settings().fragmented) return kFragmentDue;
+  if (!HasVideoStream()) return AudioChunkDuration();
+  return SaturatedProduct(FramesPerChunk(), videoFrameDuration);
+}
+
 void CMP4BuffersManager::PushMark(int64_t duration, uint32_t) {
   try {
     marks.push_back(duration);

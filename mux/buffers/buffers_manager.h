@@ -80,6 +80,9 @@ class CMP4BuffersManager {
   uint32_t GetLeadTrack() const { return leadTrack; }
 
   int64_t NextDueTime(uint32_t trackId);
+  // How far in time a stream may run ahead of the others while its input is read: the span
+  // of one chunk of the lead stream (plain output) or of one fragment.
+  int64_t InterleavingWindow() const;
   void PushMark(int64_t duration, uint32_t trackId);
   void ResetMarks(int64_t duration);
   void PopMark();

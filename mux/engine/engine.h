@@ -120,7 +120,10 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   // done does not hold the others back (their samples would pile up to the end).
   bool AllStreamsCanInterleave() const;
   bool StreamEnded(uint32_t track_id) const;
+
+  // Reading pace (reading_pace.cpp): the hold flags of the inputs.
   void UpdateHoldOnPush(uint32_t track_id);
+  void HoldStreamsAhead();
   void UpdateHold(CMP4Buffer& buffer) override;
 
   // Writing (writer.cpp): fragments in fragmented output, else interleaved chunks.

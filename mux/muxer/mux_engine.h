@@ -45,7 +45,7 @@ class IMuxEngineOwner {
   // Queues the record and takes ownership of it.
   virtual void PushOutputSample(OutputRecord* record) = 0;
   virtual void SetState(MuxState state) = 0;
-  // Pacing of host-paced reading, by stream ID; IDs above the table are ignored.
+  // Pacing of the inputs' reading, by stream ID; IDs above the table are ignored.
   virtual void SetHoldFlag(uint32_t stream_id, bool held) = 0;
   virtual bool HoldFlag(uint32_t stream_id) const = 0;
 

@@ -28,8 +28,8 @@ struct MuxStatistics {
   TrackCounts tracks;
 };
 
-// Per-stream flags with which the exported layer paces the reading of host-paced inputs,
-// indexed by stream ID; IDs outside the tables read as clear and are not stored.
+// Per-stream flags with which the exported layer paces the reading of its inputs, indexed by
+// stream ID; IDs outside the tables read as clear and are not stored.
 class StreamFlagTables {
  public:
   static constexpr uint32_t kSize = 256;

@@ -201,6 +201,44 @@ TEST_F(RunTest, HeldInputSkipsOnePass) {
   EXPECT_EQ(script.streams[1].bytes, video);
 }
 
+// Without data_ctr the engine's flag alone decides: a held input is left unread until the
+// engine lets it go, or until no other input is left to read.
+TEST_F(RunTest, HeldInputWaitsWithoutDataCounter) {
+  for (const bool let_go : {true, false}) {
+    SCOPED_TRACE(let_go ? "let go" : "held to the end");
+    host = TestHost();
+    script = testsupport::RecordingEngineScript();
+    std::vector<uint32_t> order;
+    size_t ends_before_video_again = 0;
+    script.on_add_sample = [&](mp4mux::IMuxEngineOwner& owner, uint32_t id, size_t call) {
+      order.push_back(id);
+      if (call == 1) owner.SetHoldFlag(1, true);
+      if (call == 4 && let_go) owner.SetHoldFlag(1, false);
+      if (id == 1 && call > 1 && ends_before_video_again == 0) ends_before_video_again = script.ended_streams.size() + 1;
+    };
+    testsupport::MemoryBufstream audio_input(audio);
+    audio_input.set_available(4096);  // reads of 4096 bytes: many passes
+    ASSERT_NE(NewHandle(), nullptr);
+    ASSERT_EQ(mp4MuxAddFile(handle, nullptr, Fixture("h264_nobframes.264").c_str()), 0);
+    ASSERT_EQ(mp4MuxAddFileBS(handle, nullptr, audio_input.stream()), 0);
+    ASSERT_EQ(mp4MuxInitFileBS(handle, 0, out.stream()), 0);
+    EXPECT_EQ(mp4Mux(handle), 0);
+    ASSERT_GE(order.size(), 5u);
+    if (let_go) {
+      EXPECT_EQ(std::vector<uint32_t>(order.begin(), order.begin() + 5), (std::vector<uint32_t>{1, 2, 2, 2, 1}));
+      EXPECT_EQ(ends_before_video_again, 1u) << "read again while the audio goes on";
+    } else {
+      const auto video_again = std::find(order.begin() + 1, order.end(), 1u);
+      EXPECT_EQ(static_cast<size_t>(std::count(order.begin(), video_again, 2u)), script.streams[2].pieces.size());
+      EXPECT_EQ(ends_before_video_again, 2u) << "read again once the audio has ended";
+    }
+    EXPECT_EQ(script.streams[1].bytes, video);
+    EXPECT_EQ(script.streams[2].bytes, audio);
+    mp4MuxFree(handle);
+    handle = nullptr;
+  }
+}
+
 TEST_F(RunTest, ThirtyTwoInputsWithLargeTrackIds) {
   PaceWith(8192);
   script.track_ids = {201, 101};

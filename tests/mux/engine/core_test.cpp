@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,8 +76,8 @@ class FakeOwner : public mp4mux::IMuxEngineOwner {
     }
   }
   void SetState(mp4mux::MuxState) override {}
-  void SetHoldFlag(uint32_t, bool) override {}
-  bool HoldFlag(uint32_t) const override { return false; }
+  void SetHoldFlag(uint32_t id, bool value) override { held[id] = value; }
+  bool HoldFlag(uint32_t id) const override { return held.count(id) && held.at(id); }
 
   mp4mux::InternalSettings settings;
   mp4mux::HostCallbacks callbacks = mp4mux::LoadHostCallbacks(nullptr);
@@ -86,6 +87,7 @@ class FakeOwner : public mp4mux::IMuxEngineOwner {
   uint64_t jump = 0;
   int records = 0;
   mp4mux::IMuxEngine* engine = nullptr;
+  std::map<uint32_t, bool> held;  // hold flags by stream ID
 };
 
 struct Rig {
@@ -319,6 +321,44 @@ TEST(EngineWriter, AnEndedStreamDoesNotHoldTheOthersBack) {
   EXPECT_GT(rig.owner.file.size(), longer.size() / 2) << "most of it was written before its end";
   ASSERT_EQ(rig.engine.EndOfStream(b), 0);
   EXPECT_TRUE(rig.engine.IsFinishing());
+}
+
+// File inputs: a stream that has run ahead of the others by more than one chunk of the lead
+// video (10 frames, 0.4 s) is held until they catch up or end; the slowest stream is never
+// held. Pushed inputs are paced by the host, not by the streams' times.
+TEST(EnginePace, StreamAheadIsHeldUntilTheOthersCatchUpOrEnd) {
+  const std::string video = Fixture("h264_nobframes.264");
+  const std::string audio = Fixture("aac_lc.adts");  // as long as the video: 3 s
+  for (const char* release : {"catch up", "end", "pushed"}) {
+    SCOPED_TRACE(release);
+    Rig rig;
+    ASSERT_EQ(rig.engine.Init(), 0);
+    rig.engine.SetAnnouncedStreams(2);
+    if (std::string(release) == "pushed") rig.engine.SetInputMode(true, true);
+    uint32_t v = 0, a = 0;
+    ASSERT_EQ(Push(rig.engine, &v, video.substr(0, 20000)), 0);  // its first pictures
+    ASSERT_EQ(Push(rig.engine, &a, audio), 0);
+    if (std::string(release) == "pushed") {
+      EXPECT_FALSE(rig.owner.HoldFlag(a));
+      continue;
+    }
+    EXPECT_TRUE(rig.owner.HoldFlag(a)) << "3 s of audio beside less than a second of video";
+    EXPECT_FALSE(rig.owner.HoldFlag(v));
+    if (std::string(release) == "end") {
+      ASSERT_EQ(rig.engine.EndOfStream(v), 0);
+    } else {
+      size_t at = 20000;
+      for (; rig.owner.HoldFlag(a) && at < video.size(); at += 4000) {
+        ASSERT_EQ(Push(rig.engine, &v, video.substr(at, 4000)), 0);
+      }
+      EXPECT_LT(at, video.size()) << "let go before the video's end";
+      const int64_t lead = rig.engine.Buffers()->GetBuffer(a)->GetTotalDuration() -
+                           rig.engine.Buffers()->GetBuffer(v)->GetTotalDuration();
+      EXPECT_LE(lead, 4000000) << "once the video is within 0.4 s";
+    }
+    EXPECT_FALSE(rig.owner.HoldFlag(a));
+    EXPECT_FALSE(rig.owner.HoldFlag(v));
+  }
 }
 
 TEST(EngineFinish, StreamCutShortFinishes) {
