@@ -93,6 +93,10 @@ void DrainWaitingOutput(MuxHandle* h, uint32_t* access_units);
 // library opened and releases the record.
 void ReleaseInput(MuxHandle* h, MuxInputStream* input, int32_t abort);
 
+// Both paths name one file, the same path, a symbolic link to it or another hard link (the
+// same device and inode); false when either cannot be reached.
+bool NamesSameFile(const char* a, const char* b);
+
 // Closes the library streams behind the output (detaching the output when it is one of
 // them); true when both finished cleanly.
 bool CloseOwnOutput(MuxHandle* h, int32_t abort);

@@ -11,16 +11,11 @@
 namespace mp4mux {
 namespace {
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// The input added by name that is the file at `path` (the same path, a symbolic link to it or
-// another hard link), or null. Opening that file for writing would empty the input.
+// The input added by name that is the file at `path`, or null. Opening that file for
+// writing would empty the input.
 const MuxInputStream* InputAt(const MuxHandle* h, const char* path) {
-  struct stat output;
-  if (stat(path, &output) != 0) return nullptr;
   for (uint32_t i = 0; i < h->input_count; ++i) {
-    struct stat input;
-    if (h->inputs[i]->name && stat(h->inputs[i]->name, &input) == 0 && SameFile(input, output)) return h->inputs[i];
+    if (h->inputs[i]->name && NamesSameFile(h->inputs[i]->name, path)) return h->inputs[i];
   }
   return nullptr;
 }
@@ -50,6 +45,12 @@ int32_t AttachHostOutput(MuxHandle* h, bufstream_tt* bs, bool stream_mode, const
 }
 
 }  // namespace
+
+bool NamesSameFile(const char* a, const char* b) {
+  struct stat first, second;
+  return stat(a, &first) == 0 && stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
 
 bool CloseOwnOutput(MuxHandle* h, int32_t abort) {
   // An output the library closes is gone: nothing may be written to it any more.

@@ -42,6 +42,7 @@ class CMP4Muxer final : public IMP4Muxer, public IMuxEngineOwner {
 
   int32_t Init() override;
   int32_t Reset() override;
+  int32_t StartOver() override;
   int32_t SetSettings(const InternalSettings* settings) override;
   int32_t GetSettings(InternalSettings* settings) const override;
   uint32_t GetState() override;
@@ -134,12 +135,15 @@ int32_t CMP4Muxer::Init() {
 }
 
 int32_t CMP4Muxer::Reset() {
-  // Back to the object Init left: what was queued or kept belongs to the file given up.
   statistics_ = MuxStatistics();
+  return engine_ ? engine_->Reset() : kNoEngine;
+}
+
+int32_t CMP4Muxer::StartOver() {
+  // Back to the object Init left: what was queued or kept belongs to the file given up.
   ClearQueue();
   kept_bytes_.clear();
-  if (!engine_) return kNoEngine;
-  const int32_t status = engine_->Reset();
+  const int32_t status = Reset();
   if (status < 0) {
     // An engine that cannot start a new file is not used again: every later run fails.
     delete engine_;

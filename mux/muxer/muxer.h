@@ -59,7 +59,11 @@ class IMP4Muxer {
   virtual ~IMP4Muxer() = default;
 
   virtual int32_t Init() = 0;
+  // Resets the statistics and the engine; queued records and kept bytes stay.
   virtual int32_t Reset() = 0;
+  // Back to the object Init left, for a new file: queued records and kept bytes go too, and
+  // an engine that cannot start over is deleted, so every later operation fails.
+  virtual int32_t StartOver() = 0;
   virtual int32_t SetSettings(const InternalSettings* settings) = 0;
   virtual int32_t GetSettings(InternalSettings* settings) const = 0;
   virtual uint32_t GetState() = 0;

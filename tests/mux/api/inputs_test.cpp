@@ -68,34 +68,49 @@ TEST_F(InputsTest, MissingArgumentsAreReported) {
   EXPECT_TRUE(host.HasError("M410:No input streams were specified"));
 }
 
-// An output that is one of the inputs, under any of its names, is refused before it is
-// opened: the input keeps its bytes. Another file with the same bytes is a fine output.
+// A file that is both an input and the output, under any of its names, is refused in either
+// order: as the output before it is opened (the input keeps its bytes), as an input before it
+// is read. Another file with the same bytes is a fine output or input.
 TEST_F(InputsTest, OutputThatIsAnInputIsRefused) {
   const std::vector<uint8_t> bytes = ReadFile(Fixture("aac_lc.adts"));
-  const std::string input = TempPath("in.adts"), symbolic = TempPath("symbolic.adts"), hard = TempPath("hard.adts"),
+  const std::string file = TempPath("file.adts"), symbolic = TempPath("symbolic.adts"), hard = TempPath("hard.adts"),
                     copy = TempPath("copy.adts");
-  for (const std::string& path : {input, copy}) {
-    std::ofstream file(path, std::ios::binary);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(file.c_str());
+  ASSERT_EQ(symlink(file.c_str(), symbolic.c_str()), 0);
+  ASSERT_EQ(link(file.c_str(), hard.c_str()), 0);
+  for (const bool output_first : {false, true}) {
+    for (const std::string& name : {file, symbolic, hard}) {
+      SCOPED_TRACE((output_first ? "output first, input " : "input first, output ") + name);
+      for (const std::string& path : {file, copy}) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      }
+      ASSERT_NE(NewHandle(), nullptr);
+      ASSERT_EQ(mp4MuxAddFile(handle, nullptr, Fixture("h264_nobframes.264").c_str()), 0);
+      if (output_first) {
+        ASSERT_EQ(mp4MuxInitFile(handle, 0, file.c_str()), 0);
+        EXPECT_EQ(mp4MuxAddFile(handle, nullptr, name.c_str()), 1);
+        EXPECT_EQ(host.errors, (std::vector<std::string>{"input \"" + name + "\": refused: the same file as output \"" +
+                                                             file + "\"",
+                                                         "M425:Unable to open input file\n"}));
+        EXPECT_EQ(handle->input_count, 1u);
+        EXPECT_EQ(mp4MuxAddFile(handle, nullptr, copy.c_str()), 0);
+      } else {
+        ASSERT_EQ(mp4MuxAddFile(handle, nullptr, file.c_str()), 0);
+        EXPECT_EQ(mp4MuxInitFile(handle, 0, name.c_str()), 1);
+        EXPECT_EQ(host.errors, (std::vector<std::string>{"output \"" + name + "\": refused: the same file as input \"" +
+                                                             file + "\"",
+                                                         "M408:Unable to open output file"}));
+        EXPECT_EQ(ReadFile(file), bytes);
+        EXPECT_EQ(mp4Mux(handle), 1);  // no output
+        EXPECT_EQ(mp4MuxInitFile(handle, 0, copy.c_str()), 0);
+      }
+      mp4MuxFree(handle);
+      handle = nullptr;
+      host.errors.clear();
+    }
   }
-  ASSERT_EQ(symlink(input.c_str(), symbolic.c_str()), 0);
-  ASSERT_EQ(link(input.c_str(), hard.c_str()), 0);
-  ASSERT_NE(NewHandle(), nullptr);
-  ASSERT_EQ(mp4MuxAddFile(handle, nullptr, Fixture("h264_nobframes.264").c_str()), 0);
-  ASSERT_EQ(mp4MuxAddFile(handle, nullptr, input.c_str()), 0);
-  for (const std::string& output : {input, symbolic, hard}) {
-    host.errors.clear();
-    EXPECT_EQ(mp4MuxInitFile(handle, 0, output.c_str()), 1) << output;
-    EXPECT_EQ(host.errors, (std::vector<std::string>{"output \"" + output + "\": refused: the same file as input \"" +
-                                                         input + "\"",
-                                                     "M408:Unable to open output file"}));
-    EXPECT_EQ(ReadFile(input), bytes) << output;
-  }
-  EXPECT_EQ(mp4Mux(handle), 1);  // no output
-  EXPECT_EQ(mp4MuxInitFile(handle, 0, copy.c_str()), 0);
-  mp4MuxFree(handle);
-  handle = nullptr;
-  for (const std::string& path : {input, symbolic, hard, copy}) std::remove(path.c_str());
+  for (const std::string& path : {file, symbolic, hard, copy}) std::remove(path.c_str());
 }
 
 // A failed attempt to replace the output leaves none: the old one is closed.

@@ -322,6 +322,24 @@ TEST_F(PushTest, ResetAndStatisticsRequests) {
   EXPECT_EQ(Push(MP4MUX_PUSH_START_OUTPUT, nullptr), 0u);
 }
 
+// A reset asked for in the middle of a run keeps the output that waits for an output stream:
+// it is written once one is attached.
+TEST_F(PushTest, ResetKeepsWaitingOutput) {
+  script.on_add_sample = [](mp4mux::IMuxEngineOwner& owner, uint32_t, size_t) {
+    testsupport::RecordingEngineScript::Queue(owner, {{0xAB, 0xCD}});
+  };
+  ASSERT_NE(NewHandle(), nullptr);
+  ASSERT_EQ(mp4MuxAddStream(handle, nullptr, pushed->stream()), 0);
+  const uint8_t sample[] = {1};
+  mp4_data_record data{sample, 1, nullptr, 0};
+  ASSERT_EQ(Push(MP4MUX_PUSH_SAMPLE, &data), 0u);
+  EXPECT_EQ(Push(MP4MUX_PUSH_RESET, nullptr), 0u);
+  ASSERT_EQ(Push(MP4MUX_PUSH_OUTPUT, out.stream()), 0u);
+  EXPECT_EQ(Push(MP4MUX_PUSH_END_OF_INPUT, nullptr), 0u);
+  EXPECT_EQ(mp4MuxDone(handle, 0), 0);
+  EXPECT_EQ(out.written(), (std::vector<uint8_t>{0xAB, 0xCD}));
+}
+
 TEST_F(PushTest, StreamDescriptionsGiveTheStreamItsId) {
   script.track_ids = {9};
   Open();

@@ -182,19 +182,33 @@ TEST(EngineDetection, H264SetsUpAVideoTrack) {
   EXPECT_EQ(rig.owner.file.substr(4, 4), "ftyp");
 }
 
+// Other modes are refused at start-up with a line naming the setting and the host's value.
 TEST(EngineDetection, FlashAcceptsH264AndOtherModesAreRefused) {
   Rig flash;
   flash.owner.settings.stream_compatibility = 6;
   EXPECT_FALSE(MuxStreams(flash, {Fixture("h264_nobframes.264")}).empty());
-  for (int32_t compatibility : {1, 2, 3, 4, 5, 7, 8, 9, 10}) {
-    Rig rig;
-    rig.owner.settings.stream_compatibility = compatibility;
-    EXPECT_EQ(rig.engine.Init(), -25) << compatibility;
+  struct Case {
+    int32_t format;
+    int32_t compatibility;  // the internal value
+    uint8_t buffering;
+    std::string refused;
+  };
+  std::vector<Case> cases = {
+      {2, 0, 0, "format type 2"},
+      {3, 10, 0, "format type 3"},
+      {0, 10, 0, "stream compatibility 11"},
+      {1, 0, 1, "buffering mode 1"},
+  };
+  for (int32_t compatibility : {1, 2, 3, 4, 5, 7, 8, 9}) {
+    cases.push_back({mp4mux::kFormat3gp, compatibility, 0, "stream compatibility " + std::to_string(compatibility)});
   }
-  for (int32_t format : {2, 3}) {
+  for (const Case& c : cases) {
     Rig rig;
-    rig.owner.settings.format_type = format;
-    EXPECT_EQ(rig.engine.Init(), -25) << format;
+    rig.owner.settings.format_type = c.format;
+    rig.owner.settings.stream_compatibility = c.compatibility;
+    rig.owner.settings.buffering_mode = c.buffering;
+    EXPECT_EQ(rig.engine.Init(), -25) << c.refused;
+    EXPECT_EQ(rig.owner.errors, std::vector<std::string>{"settings: output mode not supported: " + c.refused});
   }
   Rig fragmented;
   fragmented.owner.settings.fragmented = 1;
