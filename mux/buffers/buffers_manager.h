@@ -15,6 +15,7 @@
 struct mp4_box_settings;
 class IDrmEncryptionApplier;
 class IDrmEncryptionProvider;
+class SampleBlockPool;
 
 // What the manager needs of the engine that owns it.
 class IBuffersManagerOwner {
@@ -28,6 +29,8 @@ class IBuffersManagerOwner {
   virtual uint8_t GetHostStreamInfo() const = 0;
   // The host's wrn_printf (always callable).
   virtual mp4mux_printf_fn WarningPrinter() const = 0;
+  // Where the parsers take their sample blocks; null: from the heap.
+  virtual SampleBlockPool* SampleBlocks() = 0;
 
  protected:
   ~IBuffersManagerOwner() = default;

@@ -82,6 +82,7 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   mp4_box_settings* GetSettingsView() override;
   IDrmEncryptionApplier* GetEncryptionApplier() override { return applier; }
   IDrmEncryptionProvider* GetEncryptionProvider() override { return provider; }
+  SampleBlockPool* GetSampleBlockPool() override;
   // The line goes out with the stream's track ID in front.
   void Warn(const char* line) override;
 
@@ -106,11 +107,11 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   // dropped); -29 when its bytes are missing.
   int32_t PeekWritableSample(QueuedSample* out);
   // Hands over the bytes of the oldest queued sample that still has them, in queue order,
-  // leaving the sample queued with its size and times; null when none is left. The caller
-  // owns the block (delete[]).
-  uint8_t* HandOverNextData(uint32_t* size);
-  // Removes the oldest sample; without releaseData its bytes are left to the caller.
-  void ReleaseSample(bool releaseData);
+  // leaving the sample queued with its size and times; null when none is left.
+  SampleBlock HandOverNextData(uint32_t* size);
+  // Removes the oldest sample; without releaseData its bytes are handed to the caller (null
+  // with releaseData, or when the sample has none).
+  SampleBlock ReleaseSample(bool releaseData);
   void FinishChunk();
   // The oldest closed fragment (fragmented output); false when none is due.
   bool GetFragmentInfo(bool final, GroupRecord* out);

@@ -48,6 +48,8 @@ class IMuxEngineOwner {
   // Pacing of host-paced reading, by stream ID; IDs above the table are ignored.
   virtual void SetHoldFlag(uint32_t stream_id, bool held) = 0;
   virtual bool HoldFlag(uint32_t stream_id) const = 0;
+  // The pool of the muxer's sample blocks; it outlives the engine and the output records.
+  virtual SampleBlockPool& SampleBlocks() = 0;
 
  protected:
   ~IMuxEngineOwner() = default;

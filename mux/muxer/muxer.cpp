@@ -81,6 +81,7 @@ class CMP4Muxer final : public IMP4Muxer, public IMuxEngineOwner {
   void SetState(MuxState state) override { state_ = state; }
   void SetHoldFlag(uint32_t stream_id, bool held) override { flags_.SetHeld(stream_id, held); }
   bool HoldFlag(uint32_t stream_id) const override { return flags_.Held(stream_id); }
+  SampleBlockPool& SampleBlocks() override { return sample_blocks_; }
 
  private:
   int32_t AddWithKeptBytes(uint32_t* stream_id, std::vector<uint8_t>& kept,
@@ -90,6 +91,9 @@ class CMP4Muxer final : public IMP4Muxer, public IMuxEngineOwner {
   void ClearQueue();
 
   MuxEngineFactory factory_;
+  // Declared before the engine and the queue, so that it outlives them: their samples and
+  // records give their blocks back to it.
+  SampleBlockPool sample_blocks_;
   IMuxEngine* engine_ = nullptr;
   InternalSettings settings_;
   HostCallbacks callbacks_ = LoadHostCallbacks(nullptr);

@@ -77,7 +77,9 @@ class FakeOwner : public mp4mux::IMuxEngineOwner {
   void SetState(mp4mux::MuxState) override {}
   void SetHoldFlag(uint32_t, bool) override {}
   bool HoldFlag(uint32_t) const override { return false; }
+  SampleBlockPool& SampleBlocks() override { return pool; }
 
+  SampleBlockPool pool;  // outlives the engine, which the rig declares after it
   mp4mux::InternalSettings settings;
   mp4mux::HostCallbacks callbacks = mp4mux::LoadHostCallbacks(nullptr);
   std::vector<std::string> errors;
