@@ -42,39 +42,65 @@ uint32_t SampleBlockPool::CapacityOf(uint32_t sizeClass) {
 }
 
 SampleBlock SampleBlockPool::Acquire(uint32_t size) {
-  if (size > kLargestPooledSize) return SampleBlock(new (std::nothrow) uint8_t[size], SampleBlockReturn(this, kUnpooled));
+  // A block the pool could never keep comes from the heap at its own size.
+  if (size > kLargestPooledSize || CapacityOf(ClassOf(size)) > keptLimit) {
+    return SampleBlock(new (std::nothrow) uint8_t[size], SampleBlockReturn(this, kUnpooled));
+  }
+  SweepStaleClass();
   const uint32_t sizeClass = ClassOf(size);
   const uint32_t last = sizeClass + kClassSpan < kClassCount ? sizeClass + kClassSpan : kClassCount - 1;
-  for (uint32_t c = sizeClass; c <= last; ++c) {
-    uint8_t* block = kept[c];
-    if (!block) continue;
-    kept[c] = NextOf(block);
-    keptBytes -= CapacityOf(c);
-    return SampleBlock(block, SampleBlockReturn(this, static_cast<uint8_t>(c)));
-  }
-  return SampleBlock(new (std::nothrow) uint8_t[CapacityOf(sizeClass)], SampleBlockReturn(this, static_cast<uint8_t>(sizeClass)));
+  uint32_t c = sizeClass;
+  while (c <= last && !kept[c]) ++c;
+  if (c > last) c = sizeClass;
+  lastAsked[c] = ++requests;
+  const SampleBlockReturn giveBack(this, static_cast<uint8_t>(c));
+  uint8_t* block = kept[c];
+  if (!block) return SampleBlock(new (std::nothrow) uint8_t[CapacityOf(c)], giveBack);
+  kept[c] = NextOf(block);
+  keptBytes -= CapacityOf(c);
+  return SampleBlock(block, giveBack);
 }
 
 void SampleBlockPool::Keep(uint8_t* block, uint8_t sizeClass) {
   const uint32_t capacity = CapacityOf(sizeClass);
-  if (keptBytes + capacity > keptLimit) {
-    delete[] block;
-    return;
+  while (keptBytes + capacity > keptLimit) {
+    const uint32_t stalest = StalestKeptClass();
+    if (stalest == kClassCount || lastAsked[stalest] >= lastAsked[sizeClass]) {
+      delete[] block;
+      return;
+    }
+    FreeOneOf(stalest);
   }
   SetNext(block, kept[sizeClass]);
   kept[sizeClass] = block;
   keptBytes += capacity;
 }
 
-void SampleBlockPool::Clear() {
-  for (uint8_t*& head : kept) {
-    while (head) {
-      uint8_t* next = NextOf(head);
-      delete[] head;
-      head = next;
-    }
+uint32_t SampleBlockPool::StalestKeptClass() const {
+  uint32_t stalest = kClassCount;
+  for (uint32_t c = 0; c < kClassCount; ++c) {
+    if (kept[c] && (stalest == kClassCount || lastAsked[c] < lastAsked[stalest])) stalest = c;
   }
-  keptBytes = 0;
+  return stalest;
+}
+
+void SampleBlockPool::FreeOneOf(uint32_t sizeClass) {
+  uint8_t* block = kept[sizeClass];
+  kept[sizeClass] = NextOf(block);
+  keptBytes -= CapacityOf(sizeClass);
+  delete[] block;
+}
+
+void SampleBlockPool::SweepStaleClass() {
+  sweepClass = (sweepClass + 1) % kClassCount;
+  if (requests - lastAsked[sweepClass] <= kStaleRequests) return;
+  while (kept[sweepClass]) FreeOneOf(sweepClass);
+}
+
+void SampleBlockPool::Clear() {
+  for (uint32_t c = 0; c < kClassCount; ++c) {
+    while (kept[c]) FreeOneOf(c);
+  }
 }
 
 size_t SampleBlockPool::KeptBlocks() const {

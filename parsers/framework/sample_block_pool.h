@@ -32,7 +32,7 @@ class SampleBlockPool {
  public:
   // Freed blocks kept at most, in bytes of their capacities.
   static constexpr uint64_t kDefaultKeptBytes = uint64_t{16} << 20;
-  // Blocks above this size come from the heap and go back to it.
+  // Blocks above this size (or above the pool's bound) come from the heap and go back to it.
   static constexpr uint32_t kLargestPooledSize = uint32_t{64} << 20;
 
   explicit SampleBlockPool(uint64_t keptBytesLimit = kDefaultKeptBytes) : keptLimit(keptBytesLimit) {}
@@ -59,14 +59,27 @@ class SampleBlockPool {
   // A request may take a kept block of up to this many classes above its own (at most twice
   // its size): larger ones would stay tied up in small samples.
   static constexpr uint32_t kClassSpan = kClassesPerOctave;
+  // Kept blocks of a class not asked for in this many requests are freed: the memory of
+  // sizes a stream no longer cuts goes back to the heap even when the pool is not full.
+  static constexpr uint64_t kStaleRequests = 512;
   static constexpr uint8_t kUnpooled = 0xFF;
 
   static uint32_t ClassOf(uint32_t size);
   static uint32_t CapacityOf(uint32_t sizeClass);
-  // Keeps a freed block of the class unless the pool is full.
+  // Keeps a freed block of the class. A full pool makes room by freeing blocks of the class
+  // asked for least recently, unless that is the block's own: sizes a stream no longer cuts
+  // give way to those it does.
   void Keep(uint8_t* block, uint8_t sizeClass);
+  // The class with kept blocks that was asked for least recently; kClassCount when none.
+  uint32_t StalestKeptClass() const;
+  void FreeOneOf(uint32_t sizeClass);
+  // Looks at one class per request, in turn, and frees its blocks when they are stale.
+  void SweepStaleClass();
 
   uint8_t* kept[kClassCount] = {};  // one list per class, linked through the blocks' first bytes
+  uint64_t lastAsked[kClassCount] = {};  // when a block of the class was last handed out
+  uint64_t requests = 0;
+  uint32_t sweepClass = 0;
   uint64_t keptBytes = 0;
   uint64_t keptLimit;
 };

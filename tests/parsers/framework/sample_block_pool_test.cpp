@@ -73,7 +73,9 @@ TEST(SampleBlockPool, KeepsNoMoreThanItsBound) {
   EXPECT_EQ(pool.KeptBlocks(), 2u) << "two blocks of 114688 bytes fit 300000, a third does not";
   EXPECT_LE(pool.KeptBytes(), 300000u);
 
-  // Blocks above the largest pooled size go back to the heap.
+  // Blocks above the bound or the largest pooled size go back to the heap.
+  pool.Acquire(400000).reset();
+  EXPECT_EQ(pool.KeptBlocks(), 2u);
   SampleBlockPool roomy(uint64_t{1} << 40);
   roomy.Acquire(SampleBlockPool::kLargestPooledSize + 1).reset();
   EXPECT_EQ(roomy.KeptBlocks(), 0u);
@@ -81,6 +83,25 @@ TEST(SampleBlockPool, KeepsNoMoreThanItsBound) {
   pool.Clear();
   EXPECT_EQ(pool.KeptBlocks(), 0u);
   EXPECT_EQ(pool.KeptBytes(), 0u);
+}
+
+// A stream whose samples shrink (a scene goes still) leaves blocks no request fits: a full
+// pool frees those for the sizes now in use, and frees them anyway once long unasked for.
+TEST(SampleBlockPool, SizesNoLongerAskedForGiveWay) {
+  SampleBlockPool pool(3u << 20);
+  std::vector<SampleBlock> live;
+  for (int i = 0; i < 3; ++i) live.push_back(pool.Acquire(1u << 20));
+  live.clear();
+  ASSERT_EQ(pool.KeptBlocks(), 3u);
+  pool.Acquire(300000).reset();
+  EXPECT_EQ(pool.KeptBlocks(), 3u) << "one large block made way for the small one";
+  {
+    AllocationCounter counter;
+    for (int i = 0; i < 100; ++i) pool.Acquire(300000).reset();
+    EXPECT_EQ(counter.Count(), 0u);
+  }
+  for (uint32_t i = 0; i < 600; ++i) pool.Acquire(300000).reset();
+  EXPECT_EQ(pool.KeptBlocks(), 1u) << "the large blocks went back to the heap";
 }
 
 TEST(SampleBlockPool, FailedAllocationGivesNullAndKeptBlocksStillServe) {
