@@ -57,6 +57,8 @@ class CMP4BuffersManager {
   // ready (it is then in the ready set), else 0.
   int32_t Push(uint32_t trackId, const uint8_t* data, uint32_t size, int64_t start, int64_t stop,
                uint32_t subSampleCount = 0, const uint32_t* subSampleSizes = nullptr);
+  // The track's buffer's write area (CMP4Buffer::GetWriteArea); null without a buffer.
+  uint8_t* GetWriteArea(uint32_t trackId, uint32_t size) const;
   void ProcessBuffers();
   // Ends every buffer's stream; 0, or the first buffer's failure.
   int32_t FlushAll();

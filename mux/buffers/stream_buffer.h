@@ -92,7 +92,11 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   virtual int32_t EndOfStream();
   virtual bool IsEmpty() const { return samples.empty(); }
 
-  // Hands bytes with their times (or sub-sample sizes) to the parser; its status.
+  // Room for the next push of `size` bytes in the parser's input (see Push); null without a
+  // parser or when the input cannot take them.
+  uint8_t* GetWriteArea(uint32_t size) { return parser ? parser->GetWriteArea(size) : nullptr; }
+  // Hands bytes with their times (or sub-sample sizes) to the parser; its status. Bytes read
+  // into the write area are taken there without a copy.
   int32_t Push(const uint8_t* data, uint32_t size, int64_t start, int64_t stop, uint32_t subSampleCount,
                const uint32_t* subSampleSizes);
   // The next chunk of plain output: its sample count and bytes, at most `limit` samples

@@ -54,6 +54,7 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
     pushed_ = pushed;
   }
   int32_t AddSample(uint32_t* stream_id, const mp4_data_record* data, uint32_t* kind) override;
+  uint8_t* GetWriteArea(uint32_t stream_id, uint32_t size) override;
   bool IsFinishing() const override { return finished_; }
   int32_t EndOfStream(uint32_t stream_id) override;
   void InputConsumed(uint64_t bytes) override;

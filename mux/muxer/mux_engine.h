@@ -70,6 +70,9 @@ class IMuxEngine {
   // 0 for a new stream. 0: bytes taken; kStreamNotSettled: not taken, hand them in again
   // with more; negative: failure.
   virtual int32_t AddSample(uint32_t* stream_id, const mp4_data_record* data, uint32_t* kind) = 0;
+  // Where the next `size` bytes of a set-up stream may be read so that AddSample with them
+  // there takes them without a copy; null when the stream is not set up or cannot take them.
+  virtual uint8_t* GetWriteArea(uint32_t stream_id, uint32_t size) = 0;
   virtual bool IsFinishing() const = 0;
   virtual int32_t EndOfStream(uint32_t stream_id) = 0;
   // The layer wrote this many bytes of output.

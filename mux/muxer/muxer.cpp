@@ -48,6 +48,9 @@ class CMP4Muxer final : public IMP4Muxer, public IMuxEngineOwner {
   void SetInputCount(uint32_t count) override;
   int32_t GetInputCount(uint32_t* count) const override;
   int32_t AddSample(uint32_t* stream_id, const mp4_data_record* data, uint32_t* kind) override;
+  uint8_t* GetWriteArea(uint32_t stream_id, uint32_t size) override {
+    return engine_ ? engine_->GetWriteArea(stream_id, size) : nullptr;
+  }
   void DropKeptBytes(const uint32_t* stream_id) override { kept_bytes_.erase(stream_id); }
   int32_t GetOutputStatus() const override { return queue_head_ ? kOutputWaiting : kOutputNone; }
   int32_t GetOutputSampleInfo(OutputSampleInfo* info) const override;
