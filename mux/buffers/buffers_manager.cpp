@@ -174,6 +174,11 @@ int32_t CMP4BuffersManager::Push(uint32_t trackId, const uint8_t* data, uint32_t
   return 10;
 }
 
+uint8_t* CMP4BuffersManager::GetWriteArea(uint32_t trackId, uint32_t size) const {
+  CMP4Buffer* buffer = GetBuffer(trackId);
+  return buffer ? buffer->GetWriteArea(size) : nullptr;
+}
+
 void CMP4BuffersManager::AddToReadySet(CMP4Buffer& buffer) {
   if (readySet.count(buffer.GetTrackId())) return;
   try {

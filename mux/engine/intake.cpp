@@ -75,6 +75,11 @@ int32_t CMP4MuxerEngine::AddSample(uint32_t* stream_id, const mp4_data_record* d
   });
 }
 
+uint8_t* CMP4MuxerEngine::GetWriteArea(uint32_t stream_id, uint32_t size) {
+  LockGuard guard(lock_);
+  return manager_ ? manager_->GetWriteArea(stream_id, size) : nullptr;
+}
+
 int32_t CMP4MuxerEngine::Flush() {
   if (!output_started_) return 0;
   const int32_t status = WriteOutput(false);

@@ -72,6 +72,9 @@ class IMP4Muxer {
   // Hands a piece of one input's bytes to the engine; *stream_id may become the track ID.
   // 0 when the bytes were taken (also when they are kept until the type is settled).
   virtual int32_t AddSample(uint32_t* stream_id, const mp4_data_record* data, uint32_t* kind) = 0;
+  // Where the next `size` bytes of a set-up stream may be read, so that AddSample takes them
+  // there without a copy (IMuxEngine::GetWriteArea); null when they are to be handed in.
+  virtual uint8_t* GetWriteArea(uint32_t stream_id, uint32_t size) = 0;
   // Forgets the bytes kept for the input whose stream ID lives at stream_id, which goes away.
   virtual void DropKeptBytes(const uint32_t* stream_id) = 0;
   virtual int32_t GetOutputStatus() const = 0;

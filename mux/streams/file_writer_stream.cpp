@@ -1,5 +1,6 @@
 #include "mux/streams/file_writer_stream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,6 +31,10 @@ FILE* OpenForWriting(const char* path) {
   return file;
 }
 
+// Pieces of this size and above (a sample, mostly) are written from where they lie: copying
+// them into the buffer would cost more than the extra write.
+constexpr uint32_t kStraightPiece = 8192;
+
 class FileWriterStream final : public LibraryStream {
  public:
   FileWriterStream(FILE* file, std::unique_ptr<uint8_t[]> buffer, uint32_t size,
@@ -55,9 +60,10 @@ class FileWriterStream final : public LibraryStream {
 
   uint32_t CopyBytes(uint8_t* p, uint32_t n) override {
     if (!file_ || (!p && n > 0)) return 0;
-    if (n > size_ - fill_) {
+    const bool straight = n >= std::min(size_, kStraightPiece);
+    if (straight || n > size_ - fill_) {
       if (!FlushBuffer()) return 0;
-      if (n >= size_) {
+      if (straight) {
         if (!WriteOut(p, n)) return 0;
         total_ += n;
         return n;

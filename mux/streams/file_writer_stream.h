@@ -4,8 +4,8 @@
 //   they do not fit; null when n exceeds the buffer size or that write fails. The caller
 //   fills the room and calls advance(n) (at most the room left; returns the count taken).
 // - copybytes(p, n): appends n bytes in order after everything given before; returns n, or
-//   0 when a write failed. Small pieces are gathered in the buffer, large ones are written
-//   straight from p.
+//   0 when a write failed. Pieces below 8 KiB (and below the buffer size) are gathered in the
+//   buffer, larger ones are written straight from p.
 // - available(): the buffer size. ready_bytes: room left in the buffer.
 // - start_next_file(): completes the current file and continues in the next numbered one
 //   (see numbered_file_name.h); 0, or non-zero when the current file could not be completed

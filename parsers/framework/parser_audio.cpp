@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "boxes/core/box_settings.h"
 #include "drm/encryption_applier.h"
@@ -58,11 +59,13 @@ int32_t CMP4StreamParserAudio::EmitSample(uint32_t size, int64_t start, int64_t 
   // The sample is allocated before the applier sees the frame, so that a failed allocation
   // costs no encryption; a record whose sample cannot be queued is withdrawn.
   std::unique_ptr<CMP4BufferedSampleEx> sample(new (std::nothrow) CMP4BufferedSampleEx(start, stop));
-  uint8_t* block = sample ? new (std::nothrow) uint8_t[size] : nullptr;
+  if (!sample) return -29;
+  SampleBlock block = AllocateSampleBlock(owner->GetSampleBlockPool(), size);
   if (!block) return -29;
-  sample->AttachData(block, size);
+  uint8_t* bytes = block.get();
+  sample->AttachData(std::move(block), size);
   IDrmEncryptionApplier* applier = owner->GetEncryptionApplier();
-  const int32_t status = fillSample(applier, block);
+  const int32_t status = fillSample(applier, bytes);
   if (status < 0) return status;
   sample->parserTime = time;
   sample->parserDuration = frameDuration;

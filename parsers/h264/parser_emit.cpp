@@ -2,6 +2,7 @@
 // for presentation-order timing, and the group counts of the engine's interleaving.
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "drm/encryption_applier.h"
 #include "parsers/framework/buffered_sample.h"
@@ -48,9 +49,9 @@ int32_t CMP4StreamParserH264::EmitAccessUnit(size_t itemCount, uint32_t byteCoun
   std::unique_ptr<CMP4BufferedSampleEx> sample(new (std::nothrow) CMP4BufferedSampleEx(start, stop));
   if (!sample) return -29;
   if (sampleSize > 0) {
-    uint8_t* block = new (std::nothrow) uint8_t[sampleSize];
+    SampleBlock block = AllocateSampleBlock(owner->GetSampleBlockPool(), sampleSize);
     if (!block) return -29;
-    sample->AttachData(block, sampleSize);
+    sample->AttachData(std::move(block), sampleSize);
   }
   uint8_t* bytes = nullptr;
   sample->GetData(&bytes);

@@ -54,6 +54,9 @@ class RecordingEngine final : public mp4mux::IMuxEngine {
     return status;
   }
 
+  // Bytes are always handed in, as to an engine whose streams are not set up yet.
+  uint8_t* GetWriteArea(uint32_t, uint32_t) override { return nullptr; }
+
   bool IsFinishing() const override { return finishing_; }
 
   int32_t EndOfStream(uint32_t stream_id) override {

@@ -78,7 +78,9 @@ class FakeOwner : public mp4mux::IMuxEngineOwner {
   void SetState(mp4mux::MuxState) override {}
   void SetHoldFlag(uint32_t id, bool value) override { held[id] = value; }
   bool HoldFlag(uint32_t id) const override { return held.count(id) && held.at(id); }
+  SampleBlockPool& SampleBlocks() override { return pool; }
 
+  SampleBlockPool pool;  // outlives the engine, which the rig declares after it
   mp4mux::InternalSettings settings;
   mp4mux::HostCallbacks callbacks = mp4mux::LoadHostCallbacks(nullptr);
   std::vector<std::string> errors;
@@ -300,6 +302,51 @@ TEST(EngineWriter, ALoneTracksBytesDoNotWaitForItsChunk) {
       EXPECT_EQ(enginetest::SizeSampleCount(file, Find(file, "stsz")), 75u);
     }
   }
+  EXPECT_EQ(files[0], files[1]);
+}
+
+// Bytes read into a set-up stream's write area (as the run loop reads a file) are taken where
+// they lie and give the file that the same pieces handed in give.
+TEST(EngineIntake, BytesReadIntoTheWriteAreaGiveTheSameFile) {
+  const std::string streams[] = {Fixture("h264_bframes.264"), Fixture("aac_lc.adts")};
+  constexpr size_t kPiece = 3000;
+  std::string files[2];
+  for (int read_into_area = 0; read_into_area < 2; ++read_into_area) {
+    Rig rig;
+    ASSERT_EQ(rig.engine.Init(), 0);
+    rig.engine.SetAnnouncedStreams(2);
+    uint32_t ids[2] = {0, 0};
+    size_t at[2] = {0, 0};
+    uint32_t areas = 0;
+    while (at[0] < streams[0].size() || at[1] < streams[1].size()) {
+      for (int k = 0; k < 2; ++k) {
+        if (at[k] >= streams[k].size()) continue;
+        const std::string piece = streams[k].substr(at[k], kPiece);
+        at[k] += piece.size();
+        const auto n = static_cast<uint32_t>(piece.size());
+        uint8_t* area = read_into_area ? rig.engine.GetWriteArea(ids[k], n) : nullptr;
+        if (ids[k] == 0) {
+          EXPECT_EQ(area, nullptr) << "no stream set up to read into";
+        }
+        if (!area) {
+          ASSERT_EQ(Push(rig.engine, &ids[k], piece), 0);
+          continue;
+        }
+        ++areas;
+        std::memcpy(area, piece.data(), n);
+        mp4_data_record record{};
+        record.data = area;
+        record.length = n;
+        ASSERT_EQ(rig.engine.AddSample(&ids[k], &record, nullptr), 0);
+      }
+    }
+    if (read_into_area) {
+      EXPECT_GT(areas, 10u);
+    }
+    for (uint32_t id : ids) ASSERT_EQ(rig.engine.EndOfStream(id), 0);
+    files[read_into_area] = WithoutTimes(rig.owner.file);
+  }
+  ASSERT_FALSE(files[0].empty());
   EXPECT_EQ(files[0], files[1]);
 }
 

@@ -93,6 +93,22 @@ TEST_F(FileWriterTest, MixedWritesKeepTheirOrder) {
   EXPECT_EQ(data, ReadFile(path));
 }
 
+// Samples of 8 KiB and more go out straight from where they lie, between gathered pieces.
+TEST_F(FileWriterTest, LargePiecesKeepTheirPlaceAmongGatheredOnes) {
+  std::string path = dir_.File("out.bin");
+  Open(path, 65536);
+  std::vector<uint8_t> data = Pattern(200000, 3);
+  const uint32_t pieces[] = {700, 8191, 8192, 5, 9000, 65535, 1, 65536, 30000, 2};
+  size_t at = 0;
+  for (uint32_t piece : pieces) {
+    ASSERT_EQ(piece, bs_->copybytes(bs_, data.data() + at, piece));
+    at += piece;
+  }
+  EXPECT_EQ(0u, Finish());
+  data.resize(at);
+  EXPECT_EQ(data, ReadFile(path));
+}
+
 TEST_F(FileWriterTest, FullDiskIsReported) {
   std::vector<uint8_t> big = Pattern(1u << 20);
   Open("/dev/full", 262144);
