@@ -1,14 +1,31 @@
 #!/usr/bin/env bash
-# Writes the benchmark's H.264 streams (60 s and 120 s of noisy 1080p30 at 40 Mbit/s) to
-# build/bench/. They are large and not committed; run once before bench/run.sh.
+# Writes the benchmark's streams to build/bench/ (BENCH_DIR): H.264 of 60 s and 120 s of noisy
+# 1080p30 at 40 Mbit/s, and beside each the same length of AAC (a 440 Hz sine, 48 kHz stereo,
+# 192 kbit/s, native encoder, ADTS); then the 360 s pair, the 120 s pair three times over.
+# About 2.7 GB in all (the 360 s video is 1.8 GB). They are large and not committed; run once
+# before bench/run.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${BENCH_DIR:-build/bench}
 mkdir -p "$out"
 for seconds in 60 120; do
-  file="$out/stream_${seconds}s.264"
+  video="$out/stream_${seconds}s.264"
+  audio="$out/stream_${seconds}s.aac"
+  if [ ! -s "$video" ]; then
+    ffmpeg -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30 -t "$seconds" -vf noise=alls=12:allf=t \
+      -c:v libx264 -preset veryfast -x264-params keyint=30:scenecut=0:bframes=3 -b:v 40M -f h264 "$video"
+    echo "wrote $video"
+  fi
+  if [ ! -s "$audio" ]; then
+    ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t "$seconds" -ac 2 \
+      -c:a aac -b:a 192k -f adts "$audio"
+    echo "wrote $audio"
+  fi
+done
+# Each repeat starts at a key frame with its parameter sets, and ADTS frames stand alone.
+for kind in 264 aac; do
+  file="$out/stream_360s.$kind"
   [ -s "$file" ] && continue
-  ffmpeg -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30 -t "$seconds" -vf noise=alls=12:allf=t \
-    -c:v libx264 -preset veryfast -x264-params keyint=30:scenecut=0:bframes=3 -b:v 40M -f h264 "$file"
+  cat "$out/stream_120s.$kind" "$out/stream_120s.$kind" "$out/stream_120s.$kind" > "$file"
   echo "wrote $file"
 done

@@ -1,75 +1,214 @@
 #!/usr/bin/env bash
-# Times the sample host against ffmpeg's stream copy on the streams of bench/make-stream.sh:
-# plain output and the movie box in front (--moov-first against -movflags +faststart).
-# Medians of 3 runs of wall time, CPU time (user + system) and peak RSS, with the ratios
-# host / ffmpeg. Exits non-zero when a target is missed: wall and CPU ratios at most 1.0,
-# peak RSS under 32 MB and less than 1 MB higher for 120 s than for 60 s.
+# Times the sample host against ffmpeg's stream copy on the streams of bench/make-stream.sh, in
+# one run: the H.264 streams alone (60 s, 120 s) in plain and movie-first output (--moov-first
+# against -movflags +faststart), and the H.264 + AAC pairs (60 s, 120 s, 360 s) in plain,
+# movie-first and fragmented output (ffmpeg's -movflags +frag_keyframe+empty_moov for
+# reference), beside a bare `cat` of the inputs, the copy limit. The contenders of a case take
+# turns, RUNS rounds (default 5, at least 3). The table shows medians of wall time, CPU time
+# (user + system), peak RSS and minor page faults, the bytes copied in user space per input
+# byte (from one more run of each under build/libcopy_counter.so), and the ratios to ffmpeg in
+# the same mode and to cat. Outputs, and the reorder file of movie-first output (TEMP and
+# TMPDIR), go to a tmpfs (BENCH_TMPFS, default /dev/shm) with twice the 360 s pair free.
+# The targets follow the table; the bench exits non-zero when one is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 bench=${BENCH_DIR:-build/bench}
+runs=${RUNS:-5}
 host="$build/mp4mux"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-[ -x "$host" ] || { echo "build the sample host first ($host)" >&2; exit 2; }
-for s in 60 120; do
-  [ -s "$bench/stream_${s}s.264" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
-done
-
-# Median of three runs of a command: "wall cpu rss_kb".
-measure() {
-  local samples=()
-  for _ in 1 2 3; do
-    /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$@" >/dev/null 2>"$work/err" || {
-      cat "$work/err" >&2
-      return 1
-    }
-    samples+=("$(awk '{printf "%.3f %.3f %d\n", $1, $2 + $3, $4}' "$work/time")")
+counter=$(realpath -m "$build/libcopy_counter.so")
+# Minor page faults of plain output on the 120 s pair before the work on copies and sample
+# blocks; the target is a fifth of it.
+base_faults=${BASE_FAULTS:-12900}
+if [ ! -x "$host" ] || [ ! -f "$counter" ]; then
+  echo "build the sample host and the copy counter first ($build)" >&2
+  exit 2
+fi
+[ "$runs" -ge 3 ] || { echo "RUNS must be at least 3" >&2; exit 2; }
+for s in 60 120 360; do
+  for kind in 264 aac; do
+    [ -s "$bench/stream_${s}s.$kind" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
   done
-  printf '%s\n' "${samples[@]}" | awk '
-    { wall[NR] = $1; cpu[NR] = $2; rss[NR] = $3 }
-    function median(a,   b, c) { b = (a[1] < a[2]) ? a[1] : a[2]; c = (a[1] < a[2]) ? a[2] : a[1];
-                                 return a[3] < b ? b : (a[3] > c ? c : a[3]) }
-    END { printf "%.3f %.3f %d\n", median(wall), median(cpu), median(rss) }'
+done
+work=$(mktemp -d "${BENCH_TMPFS:-/dev/shm}/mp4mux-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+[ "$(stat -f -c %T "$work")" = tmpfs ] || echo "note: $work is not on a tmpfs" >&2
+need_kb=$(( $(du -ckL "$bench"/stream_360s.* | tail -1 | cut -f1) * 2 + 65536 ))
+if [ "$(df -k --output=avail "$work" | tail -1)" -lt "$need_kb" ]; then
+  echo "$work has less than $((need_kb / 1024)) MB free; set BENCH_TMPFS" >&2
+  exit 2
+fi
+
+# The command of contender "$1 $2" (cat; mp4mux or ffmpeg with plain, moov-first or
+# fragmented) on the files in $inputs, into $cmd.
+command_of() {
+  local tool=$1 mode=${2:-} input
+  case $tool in
+    cat) cmd=(cat "${inputs[@]}") ;;
+    mp4mux)
+      cmd=("$host" -q)
+      [ "$mode" = plain ] || cmd+=("--$mode")
+      cmd+=(-o "$work/out.mp4" "${inputs[@]}")
+      ;;
+    ffmpeg)
+      cmd=(ffmpeg -v error -y)
+      for input in "${inputs[@]}"; do
+        case $input in
+          *.264) cmd+=(-f h264 -i "$input") ;;
+          *) cmd+=(-f aac -i "$input") ;;
+        esac
+      done
+      cmd+=(-c copy -bsf:a aac_adtstoasc)
+      case $mode in
+        moov-first) cmd+=(-movflags +faststart) ;;
+        fragmented) cmd+=(-movflags +frag_keyframe+empty_moov) ;;
+      esac
+      cmd+=("$work/out.mp4")
+      ;;
+  esac
 }
 
-status=0
-declare -A host_rss
-printf '%-28s %8s %8s %9s | %8s %8s %9s | %6s %6s\n' case wall cpu rss_kb ff_wall ff_cpu ff_rss wall/ff cpu/ff
-for s in 60 120; do
-  in="$bench/stream_${s}s.264"
-  cat "$in" >/dev/null  # warm the page cache
-  for mode in plain moov-first; do
-    if [ "$mode" = plain ]; then
-      ours=(-q -o "$work/a.mp4" "$in")
-      theirs=(-v error -y -f h264 -i "$in" -c copy "$work/b.mp4")
-    else
-      ours=(-q --moov-first -o "$work/a.mp4" "$in")
-      theirs=(-v error -y -f h264 -i "$in" -c copy -movflags +faststart "$work/b.mp4")
-    fi
-    read -r wall cpu rss < <(measure "$host" "${ours[@]}")
-    read -r ff_wall ff_cpu ff_rss < <(measure ffmpeg "${theirs[@]}")
-    wall_ratio=$(awk -v a="$wall" -v b="$ff_wall" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-    cpu_ratio=$(awk -v a="$cpu" -v b="$ff_cpu" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-    printf '%-28s %8s %8s %9s | %8s %8s %9s | %6s %6s\n' "${s}s $mode" "$wall" "$cpu" "$rss" \
-      "$ff_wall" "$ff_cpu" "$ff_rss" "$wall_ratio" "$cpu_ratio"
-    host_rss["$s $mode"]=$rss
-    if awk -v w="$wall_ratio" -v c="$cpu_ratio" 'BEGIN { exit !(w > 1.0 || c > 1.0) }'; then
-      echo "  miss: slower than ffmpeg" >&2
-      status=1
-    fi
-    if [ "$rss" -ge 32768 ]; then
-      echo "  miss: peak RSS ${rss} kB is not under 32 MB" >&2
-      status=1
-    fi
+# Runs contender "$1 $2" behind the command words that follow, writing to $work; its wall
+# time goes to $elapsed. cat's output is the file $work/stdout.
+launch() {
+  command_of "$1" "$2"
+  shift 2
+  rm -f "$work/out.mp4" "$work/stdout"
+  local start=$EPOCHREALTIME
+  TEMP=$work TMPDIR=$work "$@" "${cmd[@]}" >"$work/stdout" 2>"$work/err" || {
+    cat "$work/err" >&2
+    return 1
+  }
+  elapsed=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.3f", b - a }')
+}
+
+# The median of each column of a file of samples.
+medians() {
+  local column
+  for column in 1 2 3 4; do
+    cut -d' ' -f"$column" "$1" | sort -g |
+      awk '{ v[NR] = $1 } END { printf "%s ", v[int((NR + 1) / 2)] }'
   done
+  echo
+}
+
+# The largest fragment ('moof' and the 'mdat' after it) of a fragmented file, in bytes.
+largest_fragment() {
+  python3 - "$1" <<'PY'
+import struct, sys
+largest = moof = 0
+with open(sys.argv[1], 'rb') as f:
+    while len(head := f.read(16)) >= 8:
+        size, kind = struct.unpack('>I4s', head[:8])
+        if size == 1:
+            size, = struct.unpack('>Q', head[8:16])
+        if size < 8:
+            break
+        if kind == b'moof':
+            moof = size
+        elif kind == b'mdat':
+            largest, moof = max(largest, moof + size), 0
+        f.seek(size - len(head), 1)
+print(largest)
+PY
+}
+
+# One case: the contenders in $contenders on the files in $inputs, named "$1"; its medians
+# go to $result["$1 contender"] as "wall cpu rss_kb faults copies", and its rows to the table.
+declare -A result
+run_case() {
+  local name=$1 contender key ff ratios wall cpu rss faults copies
+  bytes=$(cat "${inputs[@]}" | wc -c)  # also warms the page cache
+  for _ in $(seq "$runs"); do
+    for contender in "${contenders[@]}"; do
+      # shellcheck disable=SC2086  # "tool mode"
+      launch $contender /usr/bin/time -f '%U %S %M %R' -o "$work/time"
+      awk -v w="$elapsed" '{ printf "%s %.2f %d %d\n", w, $1 + $2, $3, $4 }' "$work/time" \
+        >> "$work/samples.${contender/ /.}"
+    done
+  done
+  for contender in "${contenders[@]}"; do
+    # One more run under the copy counter: bytes copied in user space per input byte.
+    # shellcheck disable=SC2086
+    launch $contender env COPY_COUNT_FILE="$work/copies" LD_PRELOAD="$counter"
+    copies=$(awk -v b="$bytes" '{ printf "%.3f", $1 / b }' "$work/copies")
+    [ "${contender#* }" = fragmented ] &&
+      result["$name $contender fragment"]=$(largest_fragment "$work/out.mp4")
+    read -r wall cpu rss faults < <(medians "$work/samples.${contender/ /.}")
+    result["$name $contender"]="$wall $cpu $rss $faults $copies"
+  done
+  rm -f "$work"/samples.*
+  for contender in "${contenders[@]}"; do
+    key="$name $contender"
+    ff="$name ffmpeg ${contender#* }"
+    ratios=(- - -)
+    [ "${contender% *}" = mp4mux ] &&
+      ratios=("$(field "$key" "$ff" 1)" "$(field "$key" "$ff" 2)" "$(field "$key" "$name cat -" 1)")
+    read -r wall cpu rss faults copies <<< "${result[$key]}"
+    row "$name" "${contender% -}" "$wall" "$cpu" \
+      "$(awk -v r="$rss" 'BEGIN { printf "%.1f", r / 1024 }')" "$faults" "$copies" "${ratios[@]}"
+  done
+}
+
+row() { printf '%-10s %-20s %7s %7s %8s %8s %7s %7s %7s %8s\n' "$@"; }
+
+status=0
+# A target: the value, the limit and ok or MISS.
+check() {
+  local what=$1 value=$2 op=$3 limit=$4 verdict=ok
+  awk -v v="$value" -v l="$limit" "BEGIN { exit !(v $op l) }" || { verdict=MISS; status=1; }
+  printf '%-48s %10s %-2s %-10s %s\n' "$what" "$value" "$op" "$limit" "$verdict"
+}
+# Field $3 (1 wall, 2 cpu, 3 rss_kb, 4 faults, 5 copies) of result "$1", or its ratio to that
+# of result "$2" when given ("-" when "$2" has no result).
+field() {
+  awk -v a="${result[$1]}" -v b="${2:+${result[$2]:--}}" -v i="$3" 'BEGIN {
+    split(a, x, " "); split(b, y, " ")
+    if (b == "") print x[i]; else if (b == "-") print "-"; else printf "%.2f\n", x[i] / y[i]
+  }'
+}
+
+row case contender wall cpu rss_MB minflt copy/B wall/ff cpu/ff wall/cat
+contenders=("mp4mux plain" "ffmpeg plain" "mp4mux moov-first" "ffmpeg moov-first")
+for s in 60 120; do
+  inputs=("$bench/stream_${s}s.264")
+  run_case "${s}s"
 done
+contenders=("cat -" "${contenders[@]}" "mp4mux fragmented" "ffmpeg fragmented")
+for s in 60 120 360; do
+  inputs=("$bench/stream_${s}s.264" "$bench/stream_${s}s.aac")
+  run_case "pair ${s}s"
+done
+
+echo
 for mode in plain moov-first; do
-  growth=$(( ${host_rss["120 $mode"]} - ${host_rss["60 $mode"]} ))
-  echo "RSS growth 60 s -> 120 s ($mode): ${growth} kB"
-  if [ "$growth" -ge 1024 ]; then
-    echo "  miss: memory grows with the stream" >&2
-    status=1
-  fi
+  for s in 60 120; do
+    check "${s}s $mode: wall / ffmpeg" "$(field "${s}s mp4mux $mode" "${s}s ffmpeg $mode" 1)" '<=' 1.0
+    check "${s}s $mode: CPU / ffmpeg" "$(field "${s}s mp4mux $mode" "${s}s ffmpeg $mode" 2)" '<=' 1.0
+    check "${s}s $mode: peak RSS kB" "$(field "${s}s mp4mux $mode" '' 3)" '<' 32768
+  done
+  check "RSS growth 60 s -> 120 s ($mode) kB" \
+    $(( $(field "120s mp4mux $mode" '' 3) - $(field "60s mp4mux $mode" '' 3) )) '<' 1024
+done
+pair="pair 120s"
+check "$pair plain: wall / cat" "$(field "$pair mp4mux plain" "$pair cat -" 1)" '<=' 1.15
+check "$pair plain: wall / ffmpeg" "$(field "$pair mp4mux plain" "$pair ffmpeg plain" 1)" '<=' 0.8
+check "$pair moov-first: wall / ffmpeg +faststart" \
+  "$(field "$pair mp4mux moov-first" "$pair ffmpeg moov-first" 1)" '<=' 1.0
+check "$pair fragmented: wall / plain" "$(field "$pair mp4mux fragmented" "$pair mp4mux plain" 1)" '<=' 1.2
+for mode in plain fragmented; do
+  check "$pair $mode: bytes copied per input byte" "$(field "$pair mp4mux $mode" '' 5)" '<=' 1.15
+done
+check "$pair plain: minor page faults" "$(field "$pair mp4mux plain" '' 4)" '<=' $((base_faults / 5))
+for mode in plain moov-first; do
+  for s in 60 120 360; do
+    check "pair ${s}s $mode: peak RSS kB" "$(field "pair ${s}s mp4mux $mode" '' 3)" '<=' 24576
+  done
+  check "pair RSS growth 60 s -> 360 s ($mode) kB" \
+    $(( $(field "pair 360s mp4mux $mode" '' 3) - $(field "pair 60s mp4mux $mode" '' 3) )) '<=' 1024
+done
+for s in 60 120 360; do
+  check "pair ${s}s fragmented: peak RSS kB" "$(field "pair ${s}s mp4mux fragmented" '' 3)" '<=' \
+    $(( ${result["pair ${s}s mp4mux fragmented fragment"]} / 1024 + 16384 ))
 done
 exit $status

@@ -48,7 +48,8 @@ extern "C" {
  *          BS_AUX_CONSUMED, answering 0 when it knows them. An input whose total size is
  *          refused or 0 is read until request gives not even one byte.
  *   output (mp4MuxInitFileBS, mp4MuxInitStream, MP4MUX_PUSH_OUTPUT): copybytes(p, n) appends
- *          n bytes and returns the count taken; aux_request must answer 0 to BS_AUX_WRITE_AT
+ *          n bytes and returns the count taken (one that takes fewer may set errno to say
+ *          why: the failure message gives it); aux_request must answer 0 to BS_AUX_WRITE_AT
  *          and BS_AUX_RELOCATE, which patch bytes written earlier, else the run fails.
  * mp4MuxAddStream puts the library's push handler and its own record into the aux_request and
  * owner slots; mp4MuxDone puts the host's values back. */

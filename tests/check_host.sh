@@ -33,4 +33,34 @@ done
 
 expect_exit 1 -p 0x4000 --fragmented --moov-first -q -o "$work/x.mp4" in.h264
 [ -s "$work/err" ] || fail "an unfinished mux gave no message"
+# A failed run removes the regular file it created, and never an output that is not one.
+fixture=$(dirname "$0")/fixtures/h264_bframes.264
+head -c 3000 /dev/urandom >"$work/noise.bin"
+expect_exit 1 -q -o "$work/failed.mp4" "$work/noise.bin"
+[ -e "$work/failed.mp4" ] && fail "a failed run left its output file"
+mkfifo "$work/out.fifo"
+cat "$work/out.fifo" >/dev/null &
+reader=$!
+expect_exit 1 -q -o "$work/out.fifo" "$work/noise.bin"
+[ -p "$work/out.fifo" ] || fail "a failed run removed the FIFO it wrote to"
+kill "$reader" 2>/dev/null
+wait "$reader" 2>/dev/null
+
+# SIGINT stops a run: the host exits 1 and leaves no output. The input comes through a FIFO so
+# that the run is still going when the signal arrives: the signal is sent once the output exists
+# (the handler is in place by then), and the rest of the input follows it.
+mkfifo "$work/in.fifo"
+"$host" -q -o "$work/stopped.mp4" "$work/in.fifo" 2>"$work/err" &
+muxer=$!
+exec 3>"$work/in.fifo"
+head -c 20000 "$fixture" >&3
+while [ ! -e "$work/stopped.mp4" ] && kill -0 "$muxer" 2>/dev/null; do sleep 0.01; done
+kill -INT "$muxer"
+tail -c +20001 "$fixture" >&3
+exec 3>&-
+wait "$muxer"
+got=$?
+[ "$got" -eq 1 ] || fail "a run stopped by SIGINT exited $got, expected 1"
+[ -e "$work/stopped.mp4" ] && fail "a run stopped by SIGINT left its output"
+grep -q "stopped by a signal" "$work/err" || fail "a run stopped by SIGINT said: $(cat "$work/err")"
 exit $status

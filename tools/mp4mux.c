@@ -1,11 +1,14 @@
 /* Sample host of the multiplexer library: muxes elementary streams into one MP4 file.
  * Uses only the public header. */
 #include <ctype.h>
+#include <errno.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "mp4mux.h"
 
@@ -72,13 +75,27 @@ static void PrintProgress(int32_t level, const char* format, ...) {
   va_end(args);
 }
 
+/* Set by SIGINT or SIGTERM; the library's next yield then stops the run, which fails and
+ * removes its output like any other failed run. */
+static volatile sig_atomic_t g_stop_requested = 0;
+
+static void RequestStop(int signal_number) {
+  (void)signal_number;
+  g_stop_requested = 1;
+}
+
+static int32_t YieldUnlessStopped(void) { return g_stop_requested ? 1 : 0; }
+
 /* The library asks for host functions by name. ISO C converts a function pointer to an
  * object pointer only through its bytes. */
 static void* GetQuietResource(const char* name) {
   mp4mux_printf_fn print = PrintLine;
+  mp4mux_yield_fn yield = YieldUnlessStopped;
   void* p = NULL;
   if (strcmp(name, "err_printf") == 0 || strcmp(name, "wrn_printf") == 0) {
     memcpy(&p, &print, sizeof(p));
+  } else if (strcmp(name, "yield") == 0) {
+    memcpy(&p, &yield, sizeof(p));
   }
   return p;
 }
@@ -130,13 +147,49 @@ static int ListPresets(void) {
   return 0;
 }
 
-/* Muxes the inputs into the output file; 0 on success. */
+/* The regular file the library created for the output, so that a failed run removes that file
+ * and nothing else (never a device, a FIFO, or a file put in its place since). */
+typedef struct CreatedOutput {
+  int known;
+  dev_t device;
+  ino_t inode;
+} CreatedOutput;
+
+static CreatedOutput NoteCreatedOutput(const char* path) {
+  CreatedOutput created = {0, 0, 0};
+  struct stat info;
+  if (stat(path, &info) == 0 && S_ISREG(info.st_mode)) {
+    created.known = 1;
+    created.device = info.st_dev;
+    created.inode = info.st_ino;
+  }
+  return created;
+}
+
+static void RemoveCreatedOutput(const char* path, const CreatedOutput* created) {
+  struct stat info;
+  if (!created->known || stat(path, &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_dev != created->device || info.st_ino != created->inode) {
+    return;
+  }
+  if (remove(path) != 0) {
+    fprintf(stderr, "mp4mux: cannot remove the unfinished output \"%s\": %s\n", path, strerror(errno));
+  }
+}
+
+/* Muxes the inputs into the output file; 0 on success. A run that fails or is stopped by
+ * SIGINT or SIGTERM removes the output file once the library has created it, so no partial
+ * file is left; an output the library refused to open (it may be one of the inputs) is not
+ * touched. */
 static int Mux(const MuxOptions* options) {
   mp4mux_get_rc_fn get_rc = options->quiet ? GetQuietResource : GetResource;
   mp4_m_settings settings;
   MuxHandle* handle;
   int failed = 0;
+  CreatedOutput created = {0, 0, 0};
   int i;
+  signal(SIGINT, RequestStop);
+  signal(SIGTERM, RequestStop);
   mp4MuxDefaults(&settings, options->preset);
   if (options->fragmented) settings.fragmented = 1;
   settings.output_file = options->output;
@@ -147,13 +200,18 @@ static int Mux(const MuxOptions* options) {
   for (i = 0; i < options->input_count && !failed; ++i) {
     failed = mp4MuxAddFile(handle, NULL, options->inputs[i]) != 0;
   }
-  failed = failed || mp4MuxInitFile(handle, 0, options->output) != 0;
+  if (!failed) {
+    failed = mp4MuxInitFile(handle, 0, options->output) != 0;
+    if (!failed) created = NoteCreatedOutput(options->output);
+  }
   if (!failed) {
     failed = mp4Mux(handle) != 0;
     if (!options->quiet) fputc('\n', stderr);
   }
   failed = mp4MuxDone(handle, failed) != 0 || failed;
   mp4MuxFree(handle);
+  if (g_stop_requested) fputs("mp4mux: stopped by a signal\n", stderr);
+  if (failed) RemoveCreatedOutput(options->output, &created);
   return failed ? 1 : 0;
 }
 

@@ -33,7 +33,7 @@ bool HasPushedInput(const MuxHandle* h) {
 // ready for a new file as mp4MuxNew leaves it. A muxer object that cannot start one fails
 // every later run, so its status needs no answer here.
 void ResetHandle(MuxHandle* h) {
-  h->muxer->Reset();
+  h->muxer->StartOver();
   ClearRunFlags(h);
   h->stream_mode = false;
   h->output_ready = false;

@@ -1,7 +1,9 @@
 // Adding inputs: files by name, host byte streams read by the library, and pushed streams.
+#include <cerrno>
 #include <cstring>
 #include <new>
 
+#include "mux/api/failure_lines.h"
 #include "mux/api/mux_handle.h"
 #include "mux/streams/file_reader_stream.h"
 
@@ -33,8 +35,17 @@ bool AttachStream(MuxHandle* h, MuxInputStream* input, InputSource source, const
     input->stream = bs;
     return true;
   }
+  // The library's output file, under any of its names, is never read as an input.
+  char output_name[kOutputNameCapacity];
+  const FailureSubject output = OutputSubject(h, output_name);
+  if (output.name && NamesSameFile(name, output.name)) {
+    ReportFailure(h->host.err_printf, {"input", name}, "refused: the same file as output \"%s\"", output.name);
+    h->host.err_printf("M425:Unable to open input file\n");
+    return false;
+  }
   input->stream = OpenFileReader(name, kFileStreamBufferSize, false);
   if (!input->stream) {
+    ReportFailure(h->host.err_printf, {"input", name}, "cannot open: %s", DescribeSystemError(errno).text);
     h->host.err_printf("M425:Unable to open input file\n");
     return false;
   }

@@ -74,6 +74,8 @@ void ClearRunFlags(MuxHandle* h);
 void BuildStreamInfo(const mp4_stream_options& options, mp4_stream_info* record);
 // Builds it from a 43-byte packed description; false for a description to be ignored.
 bool BuildStreamInfoFromPacked(const uint8_t* description, mp4_stream_info* record);
+// The codec code of a packed description whose codec byte names no codec.
+constexpr uint32_t kUnknownPackedCodec = 0xFFFFFFFFu;
 
 // Push protocol handler, put in the aux_request slot of pushed inputs.
 uint32_t PushRequest(bufstream_tt* bs, uint32_t offset, uint32_t id, void* p, uint32_t size);
@@ -93,6 +95,10 @@ void DrainWaitingOutput(MuxHandle* h, uint32_t* access_units);
 // Drops the input's kept bytes, puts a pushed stream's own slots back, closes a file the
 // library opened and releases the record.
 void ReleaseInput(MuxHandle* h, MuxInputStream* input, int32_t abort);
+
+// Both paths name one file, the same path, a symbolic link to it or another hard link (the
+// same device and inode); false when either cannot be reached.
+bool NamesSameFile(const char* a, const char* b);
 
 // Closes the library streams behind the output (detaching the output when it is one of
 // them); true when both finished cleanly.

@@ -2,11 +2,14 @@
 // stream and sending requests through the stream's aux_request slot.
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstddef>
 #include <cstring>
 #include <new>
 
+#include "mux/api/failure_lines.h"
 #include "mux/api/mux_handle.h"
+#include "mux/engine/status.h"
 #include "mux/settings/validation.h"
 #include "mux/streams/box_output_stream.h"
 
@@ -17,7 +20,14 @@ constexpr uint32_t kSubsampleRecordSize = 160;
 constexpr uint32_t kPackedDescriptionSize = 43;
 constexpr int64_t kMaxPending = INT32_MAX;
 
-int32_t BadParameter(MuxHandle* h) {
+// A request whose arguments are refused: why, then the M text.
+int32_t BadParameter(MuxHandle* h, const MuxInputStream* input, const char* why_format, ...)
+    __attribute__((format(printf, 3, 4)));
+int32_t BadParameter(MuxHandle* h, const MuxInputStream* input, const char* why_format, ...) {
+  va_list args;
+  va_start(args, why_format);
+  ReportFailureV(h->host.err_printf, InputSubject(h, input), why_format, args);
+  va_end(args);
   h->host.err_printf("M428:Bad parameter argument");
   return 1;
 }
@@ -55,6 +65,7 @@ int32_t AddPendingBytes(MuxHandle* h, MuxInputStream* input, uint32_t count, con
   }
   if (!data) {
     delete[] gathered;
+    ReportFailure(h->host.err_printf, InputSubject(h, input), "the stream does not give the %u bytes pushed", count);
     h->host.err_printf("M434:request failed\n");
     return 1;
   }
@@ -63,6 +74,7 @@ int32_t AddPendingBytes(MuxHandle* h, MuxInputStream* input, uint32_t count, con
   if (!gathered && status >= 0) bs->advance(bs, count);
   delete[] gathered;
   if (status < 0) {
+    ReportUnrecognisedInput(h, input, status);
     h->host.err_printf(failure_format, status);
     return 1;
   }
@@ -81,7 +93,7 @@ int32_t ReportStatistics(MuxHandle* h, const char* failure_format) {
 int32_t PushBytes(MuxHandle* h, MuxInputStream* input, uint64_t bytes, const void* time, uint32_t kind) {
   if (bytes == 0) return 0;
   if (input->pending + static_cast<int64_t>(std::min<uint64_t>(bytes, kMaxPending + 1)) > kMaxPending) {
-    return BadParameter(h);
+    return BadParameter(h, input, "more than %lld bytes pending", static_cast<long long>(kMaxPending));
   }
   input->pending += static_cast<int64_t>(bytes);
   HandInputCountOnce(h);
@@ -96,12 +108,18 @@ int32_t PushBytes(MuxHandle* h, MuxInputStream* input, uint64_t bytes, const voi
 
 int32_t PushSample(MuxHandle* h, MuxInputStream* input, const mp4_data_record* record) {
   if (!record) {
+    ReportFailure(h->host.err_printf, InputSubject(h, input), "sample request without its record");
     h->host.err_printf("M415:add_sample failed, code %d\n", 0);
     return 1;
+  }
+  // A record without data asks to write what is due; bytes it claims would be lost.
+  if (!record->data && record->length != 0) {
+    return BadParameter(h, input, "sample of %u bytes without data", record->length);
   }
   HandInputCountOnce(h);
   const int32_t status = h->muxer->AddSample(&input->stream_id, record, &input->media_kind);
   if (status < 0) {
+    ReportUnrecognisedInput(h, input, status);
     h->host.err_printf("M415:add_sample failed, code %d\n", status);
     return 1;
   }
@@ -110,17 +128,33 @@ int32_t PushSample(MuxHandle* h, MuxInputStream* input, const mp4_data_record* r
   return h->aborted ? 1 : 0;
 }
 
+// Why the engine refuses a stream description.
+const char* DescriptionProblem(int32_t status) {
+  switch (status) {
+    case kEngineUnsupported: return "no track of this handler and codec is written";
+    case kStreamNotSupported: return "not supported in this output mode";
+    case kEngineInvalid: return "field values out of range";
+    case kEngineNoMemory: return "out of memory";
+    default: return "refused";
+  }
+}
+
 int32_t DescribeStream(MuxHandle* h, MuxInputStream* input, const mp4_stream_info& record) {
   uint32_t stream_id = 0;
   const int32_t status = h->muxer->AddStreamInfo(&record, &stream_id);
-  if (status < 0) return 1;
+  if (status < 0) {
+    ReportFailure(h->host.err_printf, InputSubject(h, input),
+                  "stream description refused: %s (handler 0x%08X, codec 0x%08X, code %d)", DescriptionProblem(status),
+                  static_cast<unsigned>(record.handler), static_cast<unsigned>(record.codec), static_cast<int>(status));
+    return 1;
+  }
   input->stream_id = stream_id;
   h->muxer->SetDataCounterFlag(true);
   return 0;
 }
 
-int32_t ChangeSettings(MuxHandle* h, const mp4_m_settings* s) {
-  if (!s) return BadParameter(h);
+int32_t ChangeSettings(MuxHandle* h, MuxInputStream* input, const mp4_m_settings* s) {
+  if (!s) return BadParameter(h, input, "settings request without its record");
   if (ValidateSettings(*s, nullptr) != 0) return 1;
   InternalSettings settings;
   h->muxer->GetSettings(&settings);
@@ -169,13 +203,17 @@ int32_t EndPushedInput(MuxHandle* h, MuxInputStream* input) {
 }
 
 int32_t PushSubsamples(MuxHandle* h, MuxInputStream* input, const void* p, uint32_t size) {
-  if (!p || size != kSubsampleRecordSize) return BadParameter(h);
+  if (!p || size != kSubsampleRecordSize) {
+    return BadParameter(h, input, "sub-sample record of %u bytes, not %u", size, kSubsampleRecordSize);
+  }
   mp4_subsample_record record;
   std::memcpy(&record, p, sizeof(record));
-  if (!record.sizes || record.count == 0) return BadParameter(h);
+  if (!record.sizes || record.count == 0) return BadParameter(h, input, "sub-sample record without sizes");
   uint64_t sum = 0;
   for (uint32_t i = 0; i < record.count && sum <= static_cast<uint64_t>(kMaxPending); ++i) sum += record.sizes[i];
-  if (sum > static_cast<uint64_t>(kMaxPending)) return BadParameter(h);
+  if (sum > static_cast<uint64_t>(kMaxPending)) {
+    return BadParameter(h, input, "sub-sample sizes above %lld bytes", static_cast<long long>(kMaxPending));
+  }
   return PushBytes(h, input, sum, p, MP4MUX_TIME_KIND_SUBSAMPLES);
 }
 
@@ -213,14 +251,14 @@ int32_t PushBytesAt27MHz(MuxHandle* h, MuxInputStream* input, const void* p, siz
 }
 
 int32_t HandleRequest(MuxHandle* h, MuxInputStream* input, uint32_t id, void* p, uint32_t size) {
-  if (NeedsBuffer(id) && !p) return BadParameter(h);
+  if (NeedsBuffer(id) && !p) return BadParameter(h, input, "request 0x%08X without its record", static_cast<unsigned>(id));
   switch (id) {
     case MP4MUX_PUSH_SAMPLE:
       return PushSample(h, input, static_cast<const mp4_data_record*>(p));
     case MP4MUX_PUSH_STREAM_INFO:
       return DescribeStream(h, input, ReadRecord<mp4_stream_info>(p));
     case MP4MUX_PUSH_SETTINGS:
-      return ChangeSettings(h, static_cast<const mp4_m_settings*>(p));
+      return ChangeSettings(h, input, static_cast<const mp4_m_settings*>(p));
     case MP4MUX_PUSH_RESET:
       return h->muxer->Reset() != 0 ? 1 : 0;
     case MP4MUX_PUSH_STATISTICS:
@@ -240,7 +278,7 @@ int32_t HandleRequest(MuxHandle* h, MuxInputStream* input, uint32_t id, void* p,
     }
     case MP4MUX_PUSH_BYTES_27MHZ: {
       const auto record = ReadRecord<mp4_push_bytes_27mhz>(p);
-      if (record.bytes < 0) return BadParameter(h);
+      if (record.bytes < 0) return BadParameter(h, input, "negative byte count %d", static_cast<int>(record.bytes));
       const mp4_time_record time{From27MHz(record.start), From27MHz(record.stop)};
       return PushBytes(h, input, static_cast<uint32_t>(record.bytes), &time, MP4MUX_TIME_KIND_100NS);
     }
@@ -250,8 +288,15 @@ int32_t HandleRequest(MuxHandle* h, MuxInputStream* input, uint32_t id, void* p,
       return EndPushedInput(h, input);
     case MP4MUX_PUSH_DESCRIPTION: {
       mp4_stream_info record;
-      if (size < kPackedDescriptionSize) return BadParameter(h);
+      if (size < kPackedDescriptionSize) {
+        return BadParameter(h, input, "stream description of %u bytes, not %u", size, kPackedDescriptionSize);
+      }
       if (!BuildStreamInfoFromPacked(static_cast<const uint8_t*>(p), &record)) return 0;
+      if (record.codec == kUnknownPackedCodec) {
+        ReportFailure(h->host.err_printf, InputSubject(h, input), "stream description refused: unknown codec byte %u",
+                      static_cast<unsigned>(static_cast<const uint8_t*>(p)[0]));
+        return 1;
+      }
       return DescribeStream(h, input, record);
     }
     case MP4MUX_PUSH_HOLD_FLAG: {

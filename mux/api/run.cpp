@@ -1,8 +1,10 @@
-// The run over file and host-stream inputs: passes that read each input in the sizes the
-// host asks for, hand the bytes to the muxer object and write the finished output.
+// The run over file and host-stream inputs: passes that read each input the engine does not
+// hold, in the sizes the host asks for, hand the bytes to the muxer object and write the
+// finished output.
 #include <algorithm>
 #include <cstdint>
 
+#include "mux/api/failure_lines.h"
 #include "mux/api/mux_handle.h"
 
 namespace mp4mux {
@@ -11,19 +13,44 @@ namespace {
 constexpr uint32_t kEndOfInput = 0xFFFFFFFFu;
 constexpr int32_t kReadFailure = -90;
 
-// Hands n requested bytes to the muxer object and consumes them once taken.
-int32_t AddAndAdvance(MuxHandle* h, MuxInputStream* input, const uint8_t* data, uint32_t n,
-                      const char* failure_format) {
+// Hands n bytes to the muxer object.
+int32_t AddBytes(MuxHandle* h, MuxInputStream* input, const uint8_t* data, uint32_t n, const char* failure_format) {
   mp4_data_record record{};
   record.data = data;
   record.length = n;
   const int32_t status = h->muxer->AddSample(&input->stream_id, &record, &input->media_kind);
   if (status != 0) {
+    ReportUnrecognisedInput(h, input, status);
     h->host.err_printf(failure_format, status);
-    return status;
   }
-  input->stream->advance(input->stream, n);
-  return 0;
+  return status;
+}
+
+// Hands n requested bytes to the muxer object and consumes them once taken.
+int32_t AddAndAdvance(MuxHandle* h, MuxInputStream* input, const uint8_t* data, uint32_t n,
+                      const char* failure_format) {
+  const int32_t status = AddBytes(h, input, data, n, failure_format);
+  if (status == 0) input->stream->advance(input->stream, n);
+  return status;
+}
+
+// A file the library opened is read straight into its stream's parser once the stream is set
+// up, while the file holds the n bytes asked for (its end follows the remainder rules below):
+// the kernel's copy is then the only one before the bytes are cut into samples.
+uint8_t* ParserWriteArea(MuxHandle* h, MuxInputStream* input, uint32_t n) {
+  if (!input->opened_by_name) return nullptr;
+  uint64_t total = 0;
+  uint64_t consumed = 0;
+  if (StreamAux(input->stream, BS_AUX_TOTAL_SIZE, &total, 8) != 0 ||
+      StreamAux(input->stream, BS_AUX_CONSUMED, &consumed, 8) != 0 || consumed > total || total - consumed < n) {
+    return nullptr;
+  }
+  return h->muxer->GetWriteArea(input->stream_id, n);
+}
+
+int32_t ReadIntoParser(MuxHandle* h, MuxInputStream* input, uint8_t* area, uint32_t n) {
+  if (input->stream->copybytes(input->stream, area, n) != n) return kReadFailure;
+  return AddBytes(h, input, area, n, "M418:add_sample failed, code %d");
 }
 
 struct RemainderStep {
@@ -60,6 +87,8 @@ RemainderStep ReadRemainder(MuxHandle* h, MuxInputStream* input, uint32_t asked)
     }
   }
   if (sized) {
+    ReportFailure(h->host.err_printf, InputSubject(h, input), "truncated while read: %llu of %llu bytes read",
+                  static_cast<unsigned long long>(consumed), static_cast<unsigned long long>(total));
     step.status = kReadFailure;
   } else {
     step.at_end = true;
@@ -74,15 +103,18 @@ int32_t FeedInputStep(MuxHandle* h, MuxInputStream* input) {
   uint32_t n = h->host.data_ctr(bs, input->media_kind);
   const bool end_asked = n == kEndOfInput;
   const uint8_t* data = nullptr;
+  uint8_t* area = nullptr;
   if (!end_asked && n > 0) {
     const uint32_t available = StreamAvailable(bs);
     if (available != 0) n = std::min(n, available);
-    data = bs->request(bs, n);
+    area = ParserWriteArea(h, input, n);
+    if (!area) data = bs->request(bs, n);
   }
   if (h->host.data_ctr_given) {
-    flags.SetNoData(input->stream_id, data == nullptr);
+    flags.SetNoData(input->stream_id, data == nullptr && area == nullptr);
     flags.ClearHeld();
   }
+  if (area) return ReadIntoParser(h, input, area, n);
   if (data) return AddAndAdvance(h, input, data, n, "M418:add_sample failed, code %d");
   if (!end_asked) {
     const RemainderStep step = ReadRemainder(h, input, n);
@@ -103,12 +135,9 @@ void RunPass(MuxHandle* h) {
   bool fed = false;
   for (uint32_t i = 0; i < h->input_count && !h->aborted; ++i) {
     MuxInputStream* input = h->inputs[i];
-    bool held = false;
-    if (h->host.data_ctr_given) {
-      held = flags.Held(input->stream_id);
-      if (input->ended) flags.ClearHeld();
-    }
-    if (!input->ended && !held) {
+    // The engine holds an input whose stream has run ahead of the others, and lets it go
+    // once they have caught up or ended.
+    if (!input->ended && !flags.Held(input->stream_id)) {
       fed = true;
       if (FeedInputStep(h, input) != 0) h->aborted = true;
     }
@@ -125,7 +154,10 @@ int32_t EndInput(MuxHandle* h, MuxInputStream* input) {
   input->ended = true;
   h->muxer->Flags().SetNoData(input->stream_id, true);
   const int32_t status = h->muxer->EndOfStream(input->stream_id);
-  if (status != 0) h->host.err_printf("M419:end_of_stream failed, code %d\n", status);
+  if (status != 0) {
+    ReportUnrecognisedInput(h, input, status);
+    h->host.err_printf("M419:end_of_stream failed, code %d\n", status);
+  }
   return status;
 }
 

@@ -54,7 +54,7 @@ uint32_t CodecOfIndex(uint8_t index) {
   static constexpr uint32_t kCodecs[] = {
       FourCc("mp4 "), FourCc("mpg2"), FourCc("h264"), FourCc("avc "), FourCc("h263"), FourCc("AVd1"),
       FourCc("jp2c"), FourCc("aac "), FourCc("amr "), FourCc("mp3 "), FourCc("ac-3"), FourCc("bifs")};
-  return index < sizeof(kCodecs) / sizeof(kCodecs[0]) ? kCodecs[index] : 0xFFFFFFFFu;
+  return index < sizeof(kCodecs) / sizeof(kCodecs[0]) ? kCodecs[index] : kUnknownPackedCodec;
 }
 
 bool IsVideoCodec(uint32_t codec) {

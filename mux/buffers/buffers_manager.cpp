@@ -174,6 +174,11 @@ int32_t CMP4BuffersManager::Push(uint32_t trackId, const uint8_t* data, uint32_t
   return 10;
 }
 
+uint8_t* CMP4BuffersManager::GetWriteArea(uint32_t trackId, uint32_t size) const {
+  CMP4Buffer* buffer = GetBuffer(trackId);
+  return buffer ? buffer->GetWriteArea(size) : nullptr;
+}
+
 void CMP4BuffersManager::AddToReadySet(CMP4Buffer& buffer) {
   if (readySet.count(buffer.GetTrackId())) return;
   try {
@@ -297,6 +302,12 @@ int64_t CMP4BuffersManager::NextDueTime(uint32_t trackId) {
     PushMark(SaturatedProduct(FramesPerChunk(), videoFrameDuration), trackId);
   }
   return kMissingTime;
+}
+
+int64_t CMP4BuffersManager::InterleavingWindow() const {
+  if (Settings().fragmented) return kFragmentDue;
+  if (!HasVideoStream()) return AudioChunkDuration();
+  return SaturatedProduct(FramesPerChunk(), videoFrameDuration);
 }
 
 void CMP4BuffersManager::PushMark(int64_t duration, uint32_t) {

@@ -15,6 +15,7 @@
 struct mp4_box_settings;
 class IDrmEncryptionApplier;
 class IDrmEncryptionProvider;
+class SampleBlockPool;
 
 // What the manager needs of the engine that owns it.
 class IBuffersManagerOwner {
@@ -28,6 +29,8 @@ class IBuffersManagerOwner {
   virtual uint8_t GetHostStreamInfo() const = 0;
   // The host's wrn_printf (always callable).
   virtual mp4mux_printf_fn WarningPrinter() const = 0;
+  // Where the parsers take their sample blocks; null: from the heap.
+  virtual SampleBlockPool* SampleBlocks() = 0;
 
  protected:
   ~IBuffersManagerOwner() = default;
@@ -54,6 +57,8 @@ class CMP4BuffersManager {
   // ready (it is then in the ready set), else 0.
   int32_t Push(uint32_t trackId, const uint8_t* data, uint32_t size, int64_t start, int64_t stop,
                uint32_t subSampleCount = 0, const uint32_t* subSampleSizes = nullptr);
+  // The track's buffer's write area (CMP4Buffer::GetWriteArea); null without a buffer.
+  uint8_t* GetWriteArea(uint32_t trackId, uint32_t size) const;
   void ProcessBuffers();
   // Ends every buffer's stream; 0, or the first buffer's failure.
   int32_t FlushAll();
@@ -80,6 +85,9 @@ class CMP4BuffersManager {
   uint32_t GetLeadTrack() const { return leadTrack; }
 
   int64_t NextDueTime(uint32_t trackId);
+  // How far in time a stream may run ahead of the others while its input is read: the span
+  // of one chunk of the lead stream (plain output) or of one fragment.
+  int64_t InterleavingWindow() const;
   void PushMark(int64_t duration, uint32_t trackId);
   void ResetMarks(int64_t duration);
   void PopMark();

@@ -66,6 +66,7 @@ uint32_t CMP4Buffer::GetIsQuickTimeFormat() { return Settings().bIsQuickTimeForm
 void CMP4Buffer::SetKeepPS(uint32_t value) { manager->Settings().bKeepPS = value; }
 uint32_t CMP4Buffer::GetAudioOffsetMs() { return Settings().audioOffsetMs; }
 mp4_box_settings* CMP4Buffer::GetSettingsView() { return &manager->Settings(); }
+SampleBlockPool* CMP4Buffer::GetSampleBlockPool() { return manager->Owner().SampleBlocks(); }
 void CMP4Buffer::Warn(const char* line) { manager->Owner().WarningPrinter()("Track %u: %s", record.track_id, line); }
 
 int64_t CMP4Buffer::SaturatedAdd(int64_t a, int64_t b) {
@@ -169,7 +170,7 @@ int32_t CMP4Buffer::PeekWritableSample(QueuedSample* out) {
   return 1;
 }
 
-uint8_t* CMP4Buffer::HandOverNextData(uint32_t* size) {
+SampleBlock CMP4Buffer::HandOverNextData(uint32_t* size) {
   while (handedOverCount < samples.size()) {
     CMP4BufferedSample& sample = *samples[handedOverCount++];
     if (sample.GetSize() == 0) continue;  // nothing to send: dropped when written

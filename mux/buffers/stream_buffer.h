@@ -82,6 +82,7 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   mp4_box_settings* GetSettingsView() override;
   IDrmEncryptionApplier* GetEncryptionApplier() override { return applier; }
   IDrmEncryptionProvider* GetEncryptionProvider() override { return provider; }
+  SampleBlockPool* GetSampleBlockPool() override;
   // The line goes out with the stream's track ID in front.
   void Warn(const char* line) override;
 
@@ -91,7 +92,11 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   virtual int32_t EndOfStream();
   virtual bool IsEmpty() const { return samples.empty(); }
 
-  // Hands bytes with their times (or sub-sample sizes) to the parser; its status.
+  // Room for the next push of `size` bytes in the parser's input (see Push); null without a
+  // parser or when the input cannot take them.
+  uint8_t* GetWriteArea(uint32_t size) { return parser ? parser->GetWriteArea(size) : nullptr; }
+  // Hands bytes with their times (or sub-sample sizes) to the parser; its status. Bytes read
+  // into the write area are taken there without a copy.
   int32_t Push(const uint8_t* data, uint32_t size, int64_t start, int64_t stop, uint32_t subSampleCount,
                const uint32_t* subSampleSizes);
   // The next chunk of plain output: its sample count and bytes, at most `limit` samples
@@ -106,11 +111,11 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   // dropped); -29 when its bytes are missing.
   int32_t PeekWritableSample(QueuedSample* out);
   // Hands over the bytes of the oldest queued sample that still has them, in queue order,
-  // leaving the sample queued with its size and times; null when none is left. The caller
-  // owns the block (delete[]).
-  uint8_t* HandOverNextData(uint32_t* size);
-  // Removes the oldest sample; without releaseData its bytes are left to the caller.
-  void ReleaseSample(bool releaseData);
+  // leaving the sample queued with its size and times; null when none is left.
+  SampleBlock HandOverNextData(uint32_t* size);
+  // Removes the oldest sample; without releaseData its bytes are handed to the caller (null
+  // with releaseData, or when the sample has none).
+  SampleBlock ReleaseSample(bool releaseData);
   void FinishChunk();
   // The oldest closed fragment (fragmented output); false when none is due.
   bool GetFragmentInfo(bool final, GroupRecord* out);

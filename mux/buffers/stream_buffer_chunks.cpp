@@ -164,11 +164,12 @@ int32_t CMP4Buffer::GetChunkInfo(uint32_t* count, uint32_t* bytes, uint32_t limi
   return 0;
 }
 
-void CMP4Buffer::ReleaseSample(bool releaseData) {
-  if (samples.empty()) return;
+SampleBlock CMP4Buffer::ReleaseSample(bool releaseData) {
+  if (samples.empty()) return nullptr;
   CMP4BufferedSample* oldest = samples.front();
   if (chunkMode == kChunkByDuration && !Fragmented()) accumulatedDuration -= oldest->duration;
-  if (!releaseData) oldest->DetachData();
+  SampleBlock data;
+  if (!releaseData) data = oldest->DetachData();
   delete oldest;
   samples.pop_front();
   if (handedOverCount > 0) --handedOverCount;
@@ -180,6 +181,7 @@ void CMP4Buffer::ReleaseSample(bool releaseData) {
   }
   if (settings.bISForSonyPSP) ready = IsChunkComplete();
   if (settings.bIsSonyPcm && GetHandler() == kSound && manager->HasMarks() == 0) ready = false;
+  return data;
 }
 
 void CMP4Buffer::FinishChunk() {

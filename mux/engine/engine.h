@@ -54,6 +54,7 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
     pushed_ = pushed;
   }
   int32_t AddSample(uint32_t* stream_id, const mp4_data_record* data, uint32_t* kind) override;
+  uint8_t* GetWriteArea(uint32_t stream_id, uint32_t size) override;
   bool IsFinishing() const override { return finished_; }
   int32_t EndOfStream(uint32_t stream_id) override;
   void InputConsumed(uint64_t bytes) override;
@@ -80,6 +81,7 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   IDrmEncryptionApplier* GetTrackApplier(uint32_t, uint32_t) override { return nullptr; }
   uint8_t GetHostStreamInfo() const override { return host_stream_info_ ? 1 : 0; }
   mp4mux_printf_fn WarningPrinter() const override { return owner_.Callbacks().wrn_printf; }
+  SampleBlockPool* SampleBlocks() override { return &owner_.SampleBlocks(); }
 
  private:
   static bool IsSupportedOutput(const InternalSettings& settings);
@@ -94,7 +96,7 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   // the output, or written over the bytes at the box's file offset.
   int32_t WriteBox(mp4box::CMP4BaseAtom& box, BoxPlacement placement, bool header_only) override;
   CMP4BuffersManager& BuffersManager() override { return *manager_; }
-  int32_t QueuePayload(std::unique_ptr<uint8_t[]> data, uint32_t size) override;
+  int32_t QueuePayload(SampleBlock data, uint32_t size) override;
   uint64_t OutputPosition() const override { return owner_.OutputPosition(); }
   mp4mux_printf_fn ErrorPrinter() const override { return owner_.Callbacks().err_printf; }
   bool AllStreamsSetUp() const;
@@ -121,7 +123,10 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   // done does not hold the others back (their samples would pile up to the end).
   bool AllStreamsCanInterleave() const;
   bool StreamEnded(uint32_t track_id) const;
+
+  // Reading pace (reading_pace.cpp): the hold flags of the inputs.
   void UpdateHoldOnPush(uint32_t track_id);
+  void HoldStreamsAhead();
   void UpdateHold(CMP4Buffer& buffer) override;
 
   // Writing (writer.cpp): fragments in fragmented output, else interleaved chunks.
@@ -135,7 +140,7 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   int32_t WriteChunk(CMP4Buffer& buffer, uint32_t count, bool new_chunk);
   int32_t PlaceSample(CMP4Buffer& buffer, TrackWriteState& track, uint64_t offset, int64_t start,
                       int64_t stop, bool sync, uint32_t picture_type, uint32_t size, bool new_chunk);
-  int32_t EmitSample(std::unique_ptr<uint8_t[]> data, uint32_t size);
+  int32_t EmitSample(SampleBlock data, uint32_t size);
   bool SendsBytesAhead() const;
   int32_t SendQueuedBytes();
   int32_t WriteLastChunks();

@@ -24,7 +24,9 @@ int32_t CMP4MuxerEngine::EndOfStream(uint32_t stream_id) {
   ended->second = true;
   ++ended_count_;
   const int32_t status = manager_->SetEnded(stream_id);
-  if (status < 0 || ended_count_ < announced_) return status;
+  if (status < 0) return status;
+  if (!pushed_) HoldStreamsAhead();
+  if (ended_count_ < announced_) return 0;
   return WithoutExceptions([this]() -> int32_t { return Finish(); });
 }
 

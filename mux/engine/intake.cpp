@@ -1,6 +1,6 @@
 // Sample intake: the one door through which input bytes reach the engine. A stream is set up
 // on its first data, its bytes go into its buffer, output starts once every stream is set up,
-// and the writer takes what is due. Also the host-record route and the reading-pace flags.
+// and the writer takes what is due. Also the host-record route.
 #include <new>
 
 #include "mux/engine/engine.h"
@@ -70,9 +70,14 @@ int32_t CMP4MuxerEngine::AddSample(uint32_t* stream_id, const mp4_data_record* d
       if (status >= 0) status = SendQueuedBytes();
       if (status < 0) return status;
     }
-    if (host_paces_) UpdateHoldOnPush(*stream_id);
+    UpdateHoldOnPush(*stream_id);
     return 0;
   });
+}
+
+uint8_t* CMP4MuxerEngine::GetWriteArea(uint32_t stream_id, uint32_t size) {
+  LockGuard guard(lock_);
+  return manager_ ? manager_->GetWriteArea(stream_id, size) : nullptr;
 }
 
 int32_t CMP4MuxerEngine::Flush() {
@@ -147,27 +152,6 @@ bool CMP4MuxerEngine::AllStreamsCanInterleave() const {
 bool CMP4MuxerEngine::StreamEnded(uint32_t track_id) const {
   auto ended = stream_ended_.find(track_id);
   return ended != stream_ended_.end() && ended->second;
-}
-
-void CMP4MuxerEngine::UpdateHoldOnPush(uint32_t track_id) {
-  if (CMP4Buffer* buffer = manager_->GetBuffer(track_id)) {
-    owner_.SetHoldFlag(track_id, buffer->GetHeldBytes() > kBufferingThreshold);
-    return;
-  }
-  if (manager_->ReadyCount() != 1 || announced_ < 2) return;
-  for (uint32_t i = 0; i < manager_->GetBufferCount(); ++i) {
-    CMP4Buffer* buffer = manager_->GetBufferAt(i);
-    uint32_t count = 0, bytes = 0;
-    buffer->GetQueuedInfo(&count, &bytes);
-    if (bytes > kBufferingThreshold / 3) owner_.SetHoldFlag(buffer->GetTrackId(), true);
-  }
-}
-
-void CMP4MuxerEngine::UpdateHold(CMP4Buffer& buffer) {
-  if (!host_paces_ || !owner_.HoldFlag(buffer.GetTrackId())) return;
-  uint32_t count = 0, bytes = 0;
-  buffer.GetQueuedInfo(&count, &bytes);
-  if (bytes <= kBufferingThreshold) owner_.SetHoldFlag(buffer.GetTrackId(), false);
 }
 
 void CMP4MuxerEngine::InputConsumed(uint64_t bytes) {

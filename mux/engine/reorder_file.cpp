@@ -5,8 +5,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
 
+#include "mux/common/failure_report.h"
 #include "mux/engine/status.h"
 
 namespace mp4mux {
@@ -37,6 +39,20 @@ char* PutUtf8(char* out, uint32_t c) {
   return out;
 }
 
+std::unique_ptr<char[]> CopyText(const char* text) {
+  const size_t size = std::strlen(text) + 1;
+  std::unique_ptr<char[]> copy(new (std::nothrow) char[size]);
+  if (copy) std::memcpy(copy.get(), text, size);
+  return copy;
+}
+
+int32_t ReportReorderFailure(mp4mux_printf_fn err_printf, const char* directory, const char* what) {
+  if (err_printf) {
+    ReportFailure(err_printf, {"temporary directory", directory}, "%s: %s", what, DescribeSystemError(errno).text);
+  }
+  return kReorderFileFailure;
+}
+
 }  // namespace
 
 std::unique_ptr<char[]> Utf16ToUtf8(const uint16_t* text) {
@@ -60,26 +76,34 @@ std::unique_ptr<char[]> Utf16ToUtf8(const uint16_t* text) {
   return out;
 }
 
-CReorderFile* CReorderFile::Create(const uint16_t* directory, int32_t* status, FileCalls& calls) {
+CReorderFile* CReorderFile::Create(const uint16_t* directory, int32_t* status, mp4mux_printf_fn err_printf,
+                                   FileCalls& calls) {
   *status = kEngineNoMemory;
   std::unique_ptr<char[]> utf8 = Utf16ToUtf8(directory);
   if (directory && !utf8) return nullptr;
+  // Kept to name the directory when the file fails later.
+  std::unique_ptr<char[]> chosen = CopyText(utf8 && utf8[0] ? utf8.get() : DefaultTempDirectory());
+  if (!chosen) return nullptr;
   bool outOfMemory = false;
-  std::unique_ptr<TempFile> file(TempFile::Create(utf8.get(), &outOfMemory));
+  std::unique_ptr<TempFile> file(TempFile::Create(chosen.get(), &outOfMemory));
   if (!file) {
-    if (!outOfMemory) *status = kReorderFileFailure;
+    if (!outOfMemory) *status = ReportReorderFailure(err_printf, chosen.get(), "cannot create a file");
     return nullptr;
   }
-  CReorderFile* reorder = new (std::nothrow) CReorderFile(file.get(), calls);
+  CReorderFile* reorder = new (std::nothrow) CReorderFile(file.get(), std::move(chosen), err_printf, calls);
   if (!reorder) return nullptr;
   file.release();
   *status = 0;
   return reorder;
 }
 
+int32_t CReorderFile::Failed(const char* what) const {
+  return ReportReorderFailure(err_printf_, directory_.get(), what);
+}
+
 int CReorderFile::Descriptor() const { return fileno(file_->file()); }
 
-int32_t CReorderFile::Append(std::unique_ptr<uint8_t[]> block, uint32_t size) {
+int32_t CReorderFile::Append(SampleBlock block, uint32_t size) {
   if (size == 0) return 0;
   appended_ += size;  // counted first: a failed write may still have left bytes behind
   pieces_[held_count_] = {block.get(), size};
@@ -96,7 +120,8 @@ int32_t CReorderFile::Flush() {
                                      static_cast<off_t>(written_));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      status = kReorderFileFailure;
+      if (n == 0) errno = ENOSPC;  // nothing taken: no room left
+      status = Failed("cannot write");
       break;
     }
     written_ += static_cast<uint64_t>(n);
@@ -114,8 +139,12 @@ int32_t CReorderFile::Flush() {
   return status;
 }
 
+// The blocks go back to their pool; their pieces are not looked at again.
 void CReorderFile::ReleaseHeld() {
-  for (int i = 0; i < held_count_; ++i) held_[i].reset();
+  for (int i = 0; i < held_count_; ++i) {
+    held_[i].reset();
+    pieces_[i] = {};
+  }
   held_count_ = 0;
   held_bytes_ = 0;
 }
@@ -126,7 +155,7 @@ int32_t CReorderFile::Read(uint8_t* destination, uint32_t max, uint32_t* got) {
   while (*got < max) {
     const ssize_t n = pread(Descriptor(), destination + *got, max - *got, static_cast<off_t>(read_offset_));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return kReorderFileFailure;
+    if (n < 0) return Failed("cannot read");
     if (n == 0) break;
     *got += static_cast<uint32_t>(n);
     read_offset_ += static_cast<uint64_t>(n);
@@ -149,7 +178,7 @@ int32_t CReorderFile::Truncate() {
   appended_ = 0;
   written_ = 0;
   read_offset_ = 0;
-  return ftruncate(Descriptor(), 0) == 0 ? 0 : kReorderFileFailure;
+  return ftruncate(Descriptor(), 0) == 0 ? 0 : Failed("cannot empty the file");
 }
 
 }  // namespace mp4mux

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "mp4mux.h"
+#include "parsers/framework/sample_block_pool.h"
 #include "mux/streams/file_calls.h"
 #include "mux/streams/file_range_sink.h"
 #include "mux/streams/temp_file.h"
@@ -28,13 +30,16 @@ class CReorderFile {
  public:
   // Creates the file in `directory` (UTF-16, may be null: the temporary directory); its blocks
   // are written through `calls`. Null when it cannot be created (*status kReorderFileFailure)
-  // or memory runs out (*status -29); else *status is 0.
-  static CReorderFile* Create(const uint16_t* directory, int32_t* status,
+  // or memory runs out (*status -29); else *status is 0. Every kReorderFileFailure, of this
+  // call and of the operations below, is told through err_printf (null: not told) in a line
+  // that names the directory and the system's reason.
+  static CReorderFile* Create(const uint16_t* directory, int32_t* status, mp4mux_printf_fn err_printf = nullptr,
                               FileCalls& calls = SystemFileCalls());
 
   // Takes the block and appends its bytes behind what was appended before; they reach the
-  // file by the next write of held blocks. 0 or kReorderFileFailure.
-  int32_t Append(std::unique_ptr<uint8_t[]> block, uint32_t size);
+  // file by the next write of held blocks, after which the block goes back to its pool.
+  // 0 or kReorderFileFailure.
+  int32_t Append(SampleBlock block, uint32_t size);
   // Writes the held blocks. 0 or kReorderFileFailure.
   int32_t Flush();
   // Reads the next bytes, from the start of the file on; *got is the count read (less than
@@ -50,13 +55,18 @@ class CReorderFile {
   // Linux takes at most this many blocks in one write.
   static constexpr int kMostBlocksPerWrite = 1024;
 
-  CReorderFile(TempFile* file, FileCalls& calls) : file_(file), calls_(calls) {}
+  CReorderFile(TempFile* file, std::unique_ptr<char[]> directory, mp4mux_printf_fn err_printf, FileCalls& calls)
+      : file_(file), directory_(std::move(directory)), err_printf_(err_printf), calls_(calls) {}
+  // Tells what failed with errno's reason; kReorderFileFailure.
+  int32_t Failed(const char* what) const;
   int Descriptor() const;
   void ReleaseHeld();
 
   std::unique_ptr<TempFile> file_;
+  std::unique_ptr<char[]> directory_;
+  mp4mux_printf_fn err_printf_;
   FileCalls& calls_;
-  std::unique_ptr<uint8_t[]> held_[kMostBlocksPerWrite];
+  SampleBlock held_[kMostBlocksPerWrite];
   iovec pieces_[kMostBlocksPerWrite] = {};  // the held bytes not yet written, in order
   int held_count_ = 0;
   uint64_t held_bytes_ = 0;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "boxes/sample_entries/sample_entry_builder.h"
+#include "mux/common/failure_report.h"
 #include "mux/engine/brands.h"
 #include "mux/engine/derived_box_settings.h"
 #include "mux/engine/engine.h"
@@ -22,23 +23,39 @@ std::unique_ptr<T> Make(Args&&... args) {
   return std::unique_ptr<T>(new (std::nothrow) T(std::forward<Args>(args)...));
 }
 
+// The setting that asks for output this engine does not write yet, or a null name: modes
+// other than MP4 or 3GP, compatibilities other than the generic and Flash ones, time-control
+// buffering. The value is the host's.
+struct RefusedSetting {
+  const char* name = nullptr;
+  int32_t value = 0;
+};
+
+RefusedSetting FindRefusedSetting(const InternalSettings& s) {
+  if (s.format_type != 0 && s.format_type != kFormat3gp) return {"format type", s.format_type};
+  if (s.stream_compatibility != 0 && s.stream_compatibility != 6) {
+    return {"stream compatibility", HostStreamCompatibility(s.stream_compatibility)};
+  }
+  if (s.buffering_mode == 1) return {"buffering mode", s.buffering_mode};
+  return {};
+}
+
 }  // namespace
 
 IMuxEngine* CreateEngine(IMuxEngineOwner& owner, void*) { return new (std::nothrow) CMP4MuxerEngine(owner); }
 
 int32_t CMP4MuxerEngine::GetFramesPerChunk() const { return FramesPerChunk(owner_.Settings()); }
 
-// Output this engine does not write yet: modes other than MP4 or 3GP in the generic and
-// Flash compatibilities, time-control buffering.
-bool CMP4MuxerEngine::IsSupportedOutput(const InternalSettings& s) {
-  const bool compatibility = s.stream_compatibility == 0 || s.stream_compatibility == 6;
-  const bool format = s.format_type == 0 || s.format_type == kFormat3gp;
-  return compatibility && format && s.buffering_mode != 1;
-}
+bool CMP4MuxerEngine::IsSupportedOutput(const InternalSettings& s) { return !FindRefusedSetting(s).name; }
 
 int32_t CMP4MuxerEngine::Init() {
   LockGuard guard(lock_);
-  if (!IsSupportedOutput(owner_.Settings())) return kEngineUnsupported;
+  const RefusedSetting refused = FindRefusedSetting(owner_.Settings());
+  if (refused.name) {
+    ReportFailure(owner_.Callbacks().err_printf, {"settings"}, "output mode not supported: %s %d", refused.name,
+                  static_cast<int>(refused.value));
+    return kEngineUnsupported;
+  }
   const int32_t status = WithoutExceptions([this]() -> int32_t { return ResetForNextFile(); });
   DumpBoxSettings(box_settings_, owner_.Callbacks().inf_printf);
   return status;
@@ -151,7 +168,9 @@ int32_t CMP4MuxerEngine::WriteHead() {
     // in front of them at the end.
     movie_first_ = true;
     media_start_ = owner_.OutputPosition();
-    if (!reorder_file_) reorder_file_.reset(CReorderFile::Create(owner_.OutputPath(), &status));
+    if (!reorder_file_) {
+      reorder_file_.reset(CReorderFile::Create(owner_.OutputPath(), &status, owner_.Callbacks().err_printf));
+    }
     if (status >= 0) status = reorder_file_->Truncate();
   } else {
     media_data_->SetFileOffset(owner_.OutputPosition());

@@ -2,6 +2,7 @@
 // output records (or into the reorder file), and every sample is recorded in the samples
 // table and in its track's sample tables.
 #include <new>
+#include <utility>
 
 #include "mux/engine/engine.h"
 
@@ -160,9 +161,9 @@ int32_t CMP4MuxerEngine::WriteChunk(CMP4Buffer& buffer, uint32_t count, bool new
     if (status < 0) return status;
     if (first && offset > largest_chunk_offset_) largest_chunk_offset_ = offset;
     first = false;
-    buffer.ReleaseSample(false);
+    SampleBlock data = buffer.ReleaseSample(false);
     if (sample.sent) continue;
-    status = EmitSample(std::unique_ptr<uint8_t[]>(sample.data), sample.size);
+    status = EmitSample(std::move(data), sample.size);
     if (status < 0) return status;
   }
   buffer.FinishChunk();
@@ -182,8 +183,7 @@ int32_t CMP4MuxerEngine::SendQueuedBytes() {
   CMP4Buffer& buffer = *manager_->GetBufferAt(0);
   TrackWriteState& track = tracks_[buffer.GetTrackId()];
   uint32_t size = 0;
-  while (uint8_t* data = buffer.HandOverNextData(&size)) {
-    std::unique_ptr<uint8_t[]> block(data);
+  while (SampleBlock block = buffer.HandOverNextData(&size)) {
     track.sent_offsets.push_back(NextMediaOffset());
     const int32_t status = EmitSample(std::move(block), size);
     if (status < 0) return status;
@@ -234,7 +234,7 @@ int32_t CMP4MuxerEngine::PlaceSample(CMP4Buffer& buffer, TrackWriteState& track,
   return status < 0 ? status : 0;
 }
 
-int32_t CMP4MuxerEngine::EmitSample(std::unique_ptr<uint8_t[]> data, uint32_t size) {
+int32_t CMP4MuxerEngine::EmitSample(SampleBlock data, uint32_t size) {
   if (movie_first_) {
     if (!reorder_file_) return kReorderFileFailure;
     const int32_t status = reorder_file_->Append(std::move(data), size);
@@ -246,7 +246,7 @@ int32_t CMP4MuxerEngine::EmitSample(std::unique_ptr<uint8_t[]> data, uint32_t si
   return QueuePayload(std::move(data), size);
 }
 
-int32_t CMP4MuxerEngine::QueuePayload(std::unique_ptr<uint8_t[]> data, uint32_t size) {
+int32_t CMP4MuxerEngine::QueuePayload(SampleBlock data, uint32_t size) {
   std::unique_ptr<OutputRecord> record(new (std::nothrow) OutputRecord);
   if (!record) return kEngineNoMemory;
   record->data = std::move(data);

@@ -92,8 +92,7 @@ int32_t CFragmentedWriter::TakeSamples(CMP4Buffer& buffer, TrackState& track, ui
       return kEngineNoMemory;  // the sample stays with the buffer
     }
     FragmentSample& sample = taken->back();
-    buffer.ReleaseSample(false);
-    sample.data.reset(queued.data);
+    sample.data = buffer.ReleaseSample(false);
     sample.size = queued.size;
     sample.sync = queued.sync;
     sample.picture_type = queued.pictureType;

@@ -41,7 +41,7 @@ class IFragmentedWriterHost {
   // Serialises the box (or its header alone) into an output record.
   virtual int32_t WriteBox(mp4box::CMP4BaseAtom& box, BoxPlacement placement, bool header_only) = 0;
   // Queues payload bytes appended to the output; takes the block over.
-  virtual int32_t QueuePayload(std::unique_ptr<uint8_t[]> data, uint32_t size) = 0;
+  virtual int32_t QueuePayload(SampleBlock data, uint32_t size) = 0;
   virtual uint64_t OutputPosition() const = 0;
   virtual mp4mux_printf_fn ErrorPrinter() const = 0;
 
@@ -51,7 +51,7 @@ class IFragmentedWriterHost {
 
 // One sample of the fragment being built, in the track's media timescale.
 struct FragmentSample {
-  std::unique_ptr<uint8_t[]> data;
+  SampleBlock data;
   uint32_t size = 0;
   bool sync = false;
   uint32_t picture_type = 0;

@@ -46,9 +46,11 @@ class IMuxEngineOwner {
   // Queues the record and takes ownership of it.
   virtual void PushOutputSample(OutputRecord* record) = 0;
   virtual void SetState(MuxState state) = 0;
-  // Pacing of host-paced reading, by stream ID; IDs above the table are ignored.
+  // Pacing of the inputs' reading, by stream ID; IDs above the table are ignored.
   virtual void SetHoldFlag(uint32_t stream_id, bool held) = 0;
   virtual bool HoldFlag(uint32_t stream_id) const = 0;
+  // The pool of the muxer's sample blocks; it outlives the engine and the output records.
+  virtual SampleBlockPool& SampleBlocks() = 0;
 
  protected:
   ~IMuxEngineOwner() = default;
@@ -69,6 +71,9 @@ class IMuxEngine {
   // 0 for a new stream. 0: bytes taken; kStreamNotSettled: not taken, hand them in again
   // with more; negative: failure.
   virtual int32_t AddSample(uint32_t* stream_id, const mp4_data_record* data, uint32_t* kind) = 0;
+  // Where the next `size` bytes of a set-up stream may be read so that AddSample with them
+  // there takes them without a copy; null when the stream is not set up or cannot take them.
+  virtual uint8_t* GetWriteArea(uint32_t stream_id, uint32_t size) = 0;
   virtual bool IsFinishing() const = 0;
   virtual int32_t EndOfStream(uint32_t stream_id) = 0;
   // The layer wrote this many bytes of output.

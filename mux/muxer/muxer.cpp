@@ -42,12 +42,16 @@ class CMP4Muxer final : public IMP4Muxer, public IMuxEngineOwner {
 
   int32_t Init() override;
   int32_t Reset() override;
+  int32_t StartOver() override;
   int32_t SetSettings(const InternalSettings* settings) override;
   int32_t GetSettings(InternalSettings* settings) const override;
   uint32_t GetState() override;
   void SetInputCount(uint32_t count) override;
   int32_t GetInputCount(uint32_t* count) const override;
   int32_t AddSample(uint32_t* stream_id, const mp4_data_record* data, uint32_t* kind) override;
+  uint8_t* GetWriteArea(uint32_t stream_id, uint32_t size) override {
+    return engine_ ? engine_->GetWriteArea(stream_id, size) : nullptr;
+  }
   void DropKeptBytes(const uint32_t* stream_id) override { kept_bytes_.erase(stream_id); }
   int32_t GetOutputStatus() const override { return queue_head_ ? kOutputWaiting : kOutputNone; }
   int32_t GetOutputSampleInfo(OutputSampleInfo* info) const override;
@@ -82,6 +86,7 @@ class CMP4Muxer final : public IMP4Muxer, public IMuxEngineOwner {
   void SetState(MuxState state) override { state_ = state; }
   void SetHoldFlag(uint32_t stream_id, bool held) override { flags_.SetHeld(stream_id, held); }
   bool HoldFlag(uint32_t stream_id) const override { return flags_.Held(stream_id); }
+  SampleBlockPool& SampleBlocks() override { return sample_blocks_; }
 
  private:
   int32_t AddWithKeptBytes(uint32_t* stream_id, std::vector<uint8_t>& kept,
@@ -96,6 +101,9 @@ class CMP4Muxer final : public IMP4Muxer, public IMuxEngineOwner {
   int32_t ReorderFileUnusable(const char* message) const;
 
   MuxEngineFactory factory_;
+  // Declared before the engine and the queue, so that it outlives them: their samples and
+  // records give their blocks back to it.
+  SampleBlockPool sample_blocks_;
   IMuxEngine* engine_ = nullptr;
   InternalSettings settings_;
   HostCallbacks callbacks_ = LoadHostCallbacks(nullptr);
@@ -140,12 +148,15 @@ int32_t CMP4Muxer::Init() {
 }
 
 int32_t CMP4Muxer::Reset() {
-  // Back to the object Init left: what was queued or kept belongs to the file given up.
   statistics_ = MuxStatistics();
+  return engine_ ? engine_->Reset() : kNoEngine;
+}
+
+int32_t CMP4Muxer::StartOver() {
+  // Back to the object Init left: what was queued or kept belongs to the file given up.
   ClearQueue();
   kept_bytes_.clear();
-  if (!engine_) return kNoEngine;
-  const int32_t status = engine_->Reset();
+  const int32_t status = Reset();
   if (status < 0) {
     // An engine that cannot start a new file is not used again: every later run fails.
     delete engine_;

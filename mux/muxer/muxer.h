@@ -28,8 +28,8 @@ struct MuxStatistics {
   TrackCounts tracks;
 };
 
-// Per-stream flags with which the exported layer paces the reading of host-paced inputs,
-// indexed by stream ID; IDs outside the tables read as clear and are not stored.
+// Per-stream flags with which the exported layer paces the reading of its inputs, indexed by
+// stream ID; IDs outside the tables read as clear and are not stored.
 class StreamFlagTables {
  public:
   static constexpr uint32_t kSize = 256;
@@ -59,7 +59,11 @@ class IMP4Muxer {
   virtual ~IMP4Muxer() = default;
 
   virtual int32_t Init() = 0;
+  // Resets the statistics and the engine; queued records and kept bytes stay.
   virtual int32_t Reset() = 0;
+  // Back to the object Init left, for a new file: queued records and kept bytes go too, and
+  // an engine that cannot start over is deleted, so every later operation fails.
+  virtual int32_t StartOver() = 0;
   virtual int32_t SetSettings(const InternalSettings* settings) = 0;
   virtual int32_t GetSettings(InternalSettings* settings) const = 0;
   virtual uint32_t GetState() = 0;
@@ -68,6 +72,9 @@ class IMP4Muxer {
   // Hands a piece of one input's bytes to the engine; *stream_id may become the track ID.
   // 0 when the bytes were taken (also when they are kept until the type is settled).
   virtual int32_t AddSample(uint32_t* stream_id, const mp4_data_record* data, uint32_t* kind) = 0;
+  // Where the next `size` bytes of a set-up stream may be read, so that AddSample takes them
+  // there without a copy (IMuxEngine::GetWriteArea); null when they are to be handed in.
+  virtual uint8_t* GetWriteArea(uint32_t stream_id, uint32_t size) = 0;
   // Forgets the bytes kept for the input whose stream ID lives at stream_id, which goes away.
   virtual void DropKeptBytes(const uint32_t* stream_id) = 0;
   virtual int32_t GetOutputStatus() const = 0;

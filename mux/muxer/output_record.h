@@ -2,7 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+
+#include "parsers/framework/sample_block_pool.h"
 
 namespace mp4mux {
 
@@ -14,7 +15,7 @@ constexpr uint32_t kMetadataDocumentTag = 0x000F0817u;
 
 struct OutputRecord {
   uint64_t size = 0;
-  std::unique_ptr<uint8_t[]> data;  // null for a record copied from the reorder file
+  SampleBlock data;                 // null for a record copied from the reorder file
   uint64_t file_offset = 0;         // 0 appends; else overwrites earlier bytes
   uint32_t aux_tag = 0;             // non-zero: handed to the output's aux_request
   bool has_time = false;            // start/stop give the span of output time it carries

@@ -11,6 +11,8 @@ int32_t MapStreamCompatibility(int32_t compatibility) {
   return 0;
 }
 
+int32_t HostStreamCompatibility(int32_t internal) { return internal == 10 ? 11 : internal; }
+
 void CopyLeadingSettings(const mp4_m_settings& s, InternalSettings& out) {
   out.format_type = s.format_type;
   out.stream_compatibility = MapStreamCompatibility(s.stream_compatibility);

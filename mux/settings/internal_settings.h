@@ -41,6 +41,8 @@ struct InternalSettings {
 
 // Internal value of a host stream compatibility: 1 to 9 unchanged, 11 → 10, others → 0.
 int32_t MapStreamCompatibility(int32_t compatibility);
+// The host value an internal stream compatibility came from: 10 → 11, others unchanged.
+int32_t HostStreamCompatibility(int32_t internal);
 
 // Takes over the fields that may also change while muxing: format type, stream
 // compatibility (mapped), frames per chunk and the output file name.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -105,24 +106,26 @@ class FileReaderStream final : public LibraryStream {
 }  // namespace
 
 bufstream* OpenFileReader(const char* path, uint32_t buffer_size, bool swap) {
-  if (!path || buffer_size == 0) return nullptr;
+  if (!path || buffer_size == 0) return OpenFailure(EINVAL);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_size]);
-  if (!buffer) return nullptr;
+  if (!buffer) return OpenFailure(ENOMEM);
   FILE* file = std::fopen(path, "rb");
   if (!file) return nullptr;
-  struct stat st;
+  struct stat st {};
   // A directory opens like a file but reads nothing, which would pass for an empty input.
   // The stream's own buffer serves every read, so the runtime's buffer would only add a copy.
   if (fstat(fileno(file), &st) != 0 || S_ISDIR(st.st_mode) || std::setvbuf(file, nullptr, _IONBF, 0) != 0) {
+    const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
     std::fclose(file);
-    return nullptr;
+    return OpenFailure(error);
   }
   auto* impl = new (std::nothrow) FileReaderStream(file, std::move(buffer), buffer_size, S_ISREG(st.st_mode),
                                                    static_cast<uint64_t>(st.st_size));
   if (!impl) {
     std::fclose(file);
-    return nullptr;
+    return OpenFailure(ENOMEM);
   }
   if (swap) impl->EnableSwap();
-  return AttachLibraryStream(impl, LibraryStreamSlots{false, 0});
+  bufstream* stream = AttachLibraryStream(impl, LibraryStreamSlots{false, 0});
+  return stream ? stream : OpenFailure(ENOMEM);
 }

@@ -24,5 +24,5 @@ constexpr uint32_t kReaderAuxSwap = 0x00F00004u;
 
 // Opens `path` for reading with a buffer of buffer_size bytes (at least 1). With `swap` the
 // file is delivered byte-swapped from its start. Null when the file cannot be opened or its
-// size read, when it is a directory, or when memory runs out.
+// size read, when it is a directory, or when memory runs out; errno then tells why.
 bufstream* OpenFileReader(const char* path, uint32_t buffer_size, bool swap);

@@ -1,5 +1,7 @@
 #include "mux/streams/file_writer_stream.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -22,11 +24,17 @@ std::unique_ptr<char[]> CopyName(const char* name) {
 FILE* OpenForWriting(const char* path) {
   FILE* file = std::fopen(path, "wb");
   if (file && std::setvbuf(file, nullptr, _IONBF, 0) != 0) {
+    const int error = errno;
     std::fclose(file);
+    errno = error;
     return nullptr;
   }
   return file;
 }
+
+// Pieces of this size and above (a sample, mostly) are written from where they lie: copying
+// them into the buffer would cost more than the extra write.
+constexpr uint32_t kStraightPiece = 8192;
 
 class FileWriterStream final : public LibraryStream {
  public:
@@ -53,9 +61,10 @@ class FileWriterStream final : public LibraryStream {
 
   uint32_t CopyBytes(uint8_t* p, uint32_t n) override {
     if (!file_ || (!p && n > 0)) return 0;
-    if (n > size_ - fill_) {
+    const bool straight = n >= std::min(size_, kStraightPiece);
+    if (straight || n > size_ - fill_) {
       if (!FlushBuffer()) return 0;
-      if (n >= size_) {
+      if (straight) {
         if (!WriteOut(p, n)) return 0;
         total_ += n;
         return n;
@@ -76,7 +85,7 @@ class FileWriterStream final : public LibraryStream {
     bool completed = CloseCurrentFile();
     file_ = OpenForWriting(name.get());
     if (!file_) {
-      failed_ = true;
+      Failed();
       return kStreamFailure;
     }
     current_name_ = std::move(name);
@@ -109,7 +118,12 @@ class FileWriterStream final : public LibraryStream {
     }
   }
 
-  uint32_t Finish(int32_t) override { return CloseCurrentFile() && !failed_ ? 0 : 1; }
+  // A failure leaves errno at the reason of the first one.
+  uint32_t Finish(int32_t) override {
+    if (CloseCurrentFile() && !failed_) return 0;
+    errno = error_;
+    return 1;
+  }
 
   uint32_t ReadyBytes() const override { return size_ - fill_; }
 
@@ -128,7 +142,7 @@ class FileWriterStream final : public LibraryStream {
     if (!p || size != sizeof(WriterFileRange)) return kStreamFailure;
     auto* range = static_cast<WriterFileRange*>(p);
     if (!file_ || !FlushBuffer() || std::fflush(file_) != 0) {
-      failed_ = true;
+      Failed();
       range->result = FileRangeCopy::kFailed;
       return kStreamFailure;
     }
@@ -136,16 +150,24 @@ class FileWriterStream final : public LibraryStream {
     range->result = copier_.Copy(range->fd, range->offset, fileno(file_), range->size, &copied);
     total_ += copied;
     if (range->result == FileRangeCopy::kCopied) return 0;
-    if (range->result != FileRangeCopy::kUnavailable) failed_ = true;
+    // A source that ended early leaves no reason in errno.
+    if (range->result == FileRangeCopy::kSourceEnded) errno = EIO;
+    if (range->result != FileRangeCopy::kUnavailable) Failed();
     return kStreamFailure;
   }
 
   bool WriteOut(const uint8_t* p, size_t n) {
     if (!file_ || std::fwrite(p, 1, n, file_) != n) {
-      failed_ = true;
+      Failed();
       return false;
     }
     return true;
+  }
+
+  // Remembers that a write, close or open failed, and the first failure's errno.
+  void Failed() {
+    if (!failed_) error_ = errno;
+    failed_ = true;
   }
 
   // The buffer is empty afterwards in any case; a failed write is remembered for finish.
@@ -159,7 +181,7 @@ class FileWriterStream final : public LibraryStream {
     bool ok = FlushBuffer();
     if (file_ && std::fclose(file_) != 0) ok = false;
     file_ = nullptr;
-    if (!ok) failed_ = true;
+    if (!ok) Failed();
     return ok;
   }
 
@@ -170,6 +192,7 @@ class FileWriterStream final : public LibraryStream {
   uint64_t total_ = 0;   // bytes given to the current file
   uint32_t counter_ = 0; // number of the current file; 0 for the first
   bool failed_ = false;  // a write or close failed since the stream was opened
+  int error_ = 0;        // errno of the first failure
   std::unique_ptr<char[]> first_name_;
   std::unique_ptr<char[]> current_name_;  // set once numbered files begin
   FileRangeCopier copier_;
@@ -178,16 +201,17 @@ class FileWriterStream final : public LibraryStream {
 }  // namespace
 
 bufstream* OpenFileWriter(const char* path, uint32_t buffer_size, FileCalls& calls) {
-  if (!path || buffer_size == 0) return nullptr;
+  if (!path || buffer_size == 0) return OpenFailure(EINVAL);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_size]);
   std::unique_ptr<char[]> name = CopyName(path);
-  if (!buffer || !name) return nullptr;
+  if (!buffer || !name) return OpenFailure(ENOMEM);
   FILE* file = OpenForWriting(path);
   if (!file) return nullptr;
   auto* impl = new (std::nothrow) FileWriterStream(file, std::move(buffer), buffer_size, std::move(name), calls);
   if (!impl) {
     std::fclose(file);
-    return nullptr;
+    return OpenFailure(ENOMEM);
   }
-  return AttachLibraryStream(impl, LibraryStreamSlots{true, 1});
+  bufstream* stream = AttachLibraryStream(impl, LibraryStreamSlots{true, 1});
+  return stream ? stream : OpenFailure(ENOMEM);
 }

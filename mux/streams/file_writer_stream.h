@@ -4,8 +4,8 @@
 //   they do not fit; null when n exceeds the buffer size or that write fails. The caller
 //   fills the room and calls advance(n) (at most the room left; returns the count taken).
 // - copybytes(p, n): appends n bytes in order after everything given before; returns n, or
-//   0 when a write failed. Small pieces are gathered in the buffer, large ones are written
-//   straight from p.
+//   0 when a write failed. Pieces below 8 KiB (and below the buffer size) are gathered in the
+//   buffer, larger ones are written straight from p.
 // - available(): the buffer size. ready_bytes: room left in the buffer.
 // - start_next_file(): completes the current file and continues in the next numbered one
 //   (see numbered_file_name.h); 0, or non-zero when the current file could not be completed
@@ -17,7 +17,8 @@
 //   the range is appended, else non-zero with the reason in the request. A failed append
 //   fails finish as a failed write does.
 // - finish(abort): writes the buffered bytes and closes the file; non-zero when any write or
-//   the close failed, so a full disk never goes unnoticed. The abort flag changes nothing.
+//   the close failed, so a full disk never goes unnoticed; errno then holds the reason of the
+//   first failure. The abort flag changes nothing.
 #pragma once
 
 #include <cstdint>
@@ -42,5 +43,5 @@ struct WriterFileRange {
 
 // Creates (or truncates) `path` with a buffer of buffer_size bytes (at least 1); ranges of
 // other files are appended through `calls`. Null when the file cannot be opened or memory
-// runs out.
+// runs out; errno then tells why.
 bufstream* OpenFileWriter(const char* path, uint32_t buffer_size, FileCalls& calls = SystemFileCalls());

@@ -3,6 +3,7 @@
 // stream (state null) answers every operation with its failure value.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 
 #include "mp4mux.h"
@@ -36,3 +37,9 @@ struct LibraryStreamSlots {
 // object, `destroy` finishes a still open stream and releases the record. Null when the
 // record cannot be allocated (impl is then deleted) or impl is null.
 bufstream* AttachLibraryStream(LibraryStream* impl, LibraryStreamSlots slots);
+
+// The answer of an open that fails: null, with errno telling why.
+inline bufstream* OpenFailure(int error) {
+  errno = error;
+  return nullptr;
+}

@@ -11,6 +11,8 @@ int64_t AacAccessUnitDuration(uint32_t rate, bool shortFrames) {
   return samplesTimesSecond / rate;
 }
 
+ClockStep AacAccessUnitStep(uint32_t rate, bool shortFrames) { return ClockStep{shortFrames ? 960 : 1024, rate}; }
+
 CMP4StreamParserAAC::CMP4StreamParserAAC(CParserCallBack* owner, uint32_t inputMode, uint32_t sampleRate)
     : CMP4StreamParserAudio(owner), inputMode(inputMode), sampleRate(sampleRate) {}
 

@@ -14,6 +14,8 @@
 // Duration (100 ns) of one access unit of 1024 samples, or 960 with shortFrames, at rate Hz:
 // the division by the rate is done first, as for ADTS headers. 0 for rate 0.
 int64_t AacAccessUnitDuration(uint32_t rate, bool shortFrames);
+// The same access unit as an exact step of the parser clock: its samples at rate Hz.
+ClockStep AacAccessUnitStep(uint32_t rate, bool shortFrames);
 
 class CMP4StreamParserAAC : public CMP4StreamParserAudio {
  public:

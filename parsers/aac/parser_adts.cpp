@@ -40,5 +40,8 @@ void CMP4StreamParserAAC::EmitAdtsFrame(const uint8_t* p, uint32_t size) {
   int64_t stop = kMissingTime;
   // The marks of the header bytes belong to the frame too.
   GetTimeRange(payload, payloadSize, static_cast<int32_t>(headerLength), start, stop);
-  KeepStatus(EmitFrame(payload, payloadSize, start, stop, header.frameDuration));
+  // The frame's samples at its rate keep the parser clock exact; the header's 100-ns
+  // duration is rounded down.
+  const ClockStep frame{int64_t{header.number_of_raw_data_blocks_in_frame + 1} * 1024, header.samplingRate};
+  KeepStatus(EmitFrame(payload, payloadSize, start, stop, frame));
 }

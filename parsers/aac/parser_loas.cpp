@@ -72,6 +72,11 @@ int64_t LatmAccessUnitDuration(const SPL_AAC::AACLATMStreamMuxConfig& config) {
   return AacAccessUnitDuration(first.samplingFrequency, first.frameLengthFlag != 0);
 }
 
+ClockStep LatmAccessUnitStep(const SPL_AAC::AACLATMStreamMuxConfig& config) {
+  const SPL_AAC::AACAudioSpecificConfig& first = config.config[0];
+  return AacAccessUnitStep(first.samplingFrequency, first.frameLengthFlag != 0);
+}
+
 uint32_t CMP4StreamParserAAC::LoasFrameLength(const uint8_t* p) {
   if (!SPL_AAC::IsLoasSync(p)) return 0;
   const uint32_t muxLength = (p[1] & 0x1Fu) << 8 | p[2];
@@ -98,7 +103,7 @@ void CMP4StreamParserAAC::EmitLoasFrame(const uint8_t* p, uint32_t length) {
     unsupportedLoasField = field;
     return KeepStatus(-27);
   }
-  const int64_t duration = LatmAccessUnitDuration(config);
+  const ClockStep unit = LatmAccessUnitStep(config);
   int64_t start = kMissingTime;
   int64_t stop = kMissingTime;
   GetTimeRange(p, length, 0, start, stop);
@@ -108,8 +113,8 @@ void CMP4StreamParserAAC::EmitLoasFrame(const uint8_t* p, uint32_t length) {
     const uint32_t size = frame.payloadLengthInfo[i].MuxSlotLengthBytes[stream];
     if (size == 0) continue;
     // Later subframes of one frame follow its first at the frame rate.
-    const int64_t subStart = i == 0 ? start : AddTimes(start, static_cast<int64_t>(i) * duration);
+    const int64_t subStart = i == 0 ? start : AddTimes(start, ClockStep{i * unit.count, unit.rate}.Duration());
     KeepStatus(EmitWrittenFrame(PayloadBits(p, frame.payloadBitOffset[i]), size, subStart,
-                                subFrames == 1 ? stop : kMissingTime, duration));
+                                subFrames == 1 ? stop : kMissingTime, unit));
   }
 }

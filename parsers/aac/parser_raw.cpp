@@ -5,8 +5,8 @@
 
 int32_t CMP4StreamParserAAC::PushRawAccessUnit(const uint8_t* data, uint32_t size, int64_t start, int64_t stop) {
   if (!data || size == 0) return -28;
-  int64_t duration = TimeBetween(start, stop);
-  if (!IsKnownTime(duration) || duration <= 0) duration = AacAccessUnitDuration(sampleRate, false);
-  if (duration <= 0) return -28;
-  return EmitFrame(data, size, start, stop, duration);
+  const int64_t duration = TimeBetween(start, stop);
+  const bool timed = IsKnownTime(duration) && duration > 0;
+  const ClockStep frame = timed ? ClockStep{duration, kTimeUnitsPerSecond} : AacAccessUnitStep(sampleRate, false);
+  return EmitFrame(data, size, start, stop, frame);
 }

@@ -2,49 +2,43 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 CMP4BufferedSample::CMP4BufferedSample(int64_t start, int64_t stop)
     : start(start), stop(stop), duration(TimeBetween(start, stop)) {}
 
-CMP4BufferedSample::~CMP4BufferedSample() { delete[] data; }
-
 uint32_t CMP4BufferedSample::GetData(uint8_t** out) const {
   if (!data) return 0;
-  *out = data;
+  *out = data.get();
   return size;
 }
 
 int32_t CMP4BufferedSample::SetData(const uint8_t* bytes, uint32_t byteCount) {
   if (!bytes && byteCount > 0) return -28;
-  uint8_t* block = nullptr;
+  SampleBlock block;
   if (byteCount > 0) {
-    block = new (std::nothrow) uint8_t[byteCount];
+    block = AllocateSampleBlock(nullptr, byteCount);
     if (!block) return -29;
-    std::memcpy(block, bytes, byteCount);
+    std::memcpy(block.get(), bytes, byteCount);
   }
-  return AttachData(block, byteCount);
+  return AttachData(std::move(block), byteCount);
 }
 
-int32_t CMP4BufferedSample::AttachData(uint8_t* block, uint32_t byteCount) {
-  delete[] data;
-  data = block;
-  size = block ? byteCount : 0;
+int32_t CMP4BufferedSample::AttachData(SampleBlock block, uint32_t byteCount) {
+  data = std::move(block);
+  size = data ? byteCount : 0;
   handedOver = false;
   return 0;
 }
 
-uint8_t* CMP4BufferedSample::HandOverData() {
+SampleBlock CMP4BufferedSample::HandOverData() {
   if (!data) return nullptr;
-  uint8_t* block = data;
-  data = nullptr;
   handedOver = true;
-  return block;
+  return std::move(data);
 }
 
-uint8_t* CMP4BufferedSample::DetachData() {
-  uint8_t* block = data;
-  data = nullptr;
+SampleBlock CMP4BufferedSample::DetachData() {
   size = 0;
   handedOver = false;
-  return block;
+  return std::move(data);
 }

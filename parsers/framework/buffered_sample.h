@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "parsers/framework/media_time.h"
+#include "parsers/framework/sample_block_pool.h"
 
 class CMP4BufferedSample {
  public:
   CMP4BufferedSample() = default;
   // Duration is stop - start when both are known, otherwise missing.
   CMP4BufferedSample(int64_t start, int64_t stop);
-  virtual ~CMP4BufferedSample();
+  virtual ~CMP4BufferedSample() = default;
   CMP4BufferedSample(const CMP4BufferedSample&) = delete;
   CMP4BufferedSample& operator=(const CMP4BufferedSample&) = delete;
 
@@ -21,13 +22,13 @@ class CMP4BufferedSample {
   // Replaces the bytes with a copy of (bytes, size). -28 for null bytes with a size, -29 when
   // the copy cannot be allocated; the old bytes are then kept.
   int32_t SetData(const uint8_t* bytes, uint32_t size);
-  // Takes over a block from new uint8_t[] without copying; releases the old block.
-  int32_t AttachData(uint8_t* block, uint32_t size);
-  // Hands the block to the caller (who must delete[] it); the sample is left without data.
-  uint8_t* DetachData();
-  // Hands the block to the caller (who must delete[] it) while the sample keeps its size: its
-  // bytes went out ahead of the rest of its record. Null without data.
-  uint8_t* HandOverData();
+  // Takes over a block without copying; releases the old block.
+  int32_t AttachData(SampleBlock block, uint32_t size);
+  // Hands the block to the caller; the sample is left without data.
+  SampleBlock DetachData();
+  // Hands the block to the caller while the sample keeps its size: its bytes went out ahead
+  // of the rest of its record. Null without data.
+  SampleBlock HandOverData();
   bool DataHandedOver() const { return handedOver; }
   uint32_t GetSize() const { return size; }
 
@@ -38,7 +39,7 @@ class CMP4BufferedSample {
   uint8_t sync = 0;  // 1 for a random-access sample
 
  private:
-  uint8_t* data = nullptr;
+  SampleBlock data;
   uint32_t size = 0;
   bool handedOver = false;
 };

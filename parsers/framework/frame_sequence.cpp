@@ -23,7 +23,7 @@ void CFrameSequenceBase::MoveFrom(CFrameSequenceBase& other) {
 
 int32_t CFrameSequenceBase::Add(CMP4BufferedSample* sample, uint64_t key, int64_t time, int64_t duration) {
   try {
-    entries.push_back(Entry{key, time, duration, sample, arrivals});
+    entries.push_back(Entry{key, time, duration, sample, arrivals, ClockStep{}});
   } catch (...) {
     return -29;
   }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "parsers/framework/frame_clock.h"
 #include "parsers/framework/front_queue.h"
 
 class CMP4BufferedSample;
@@ -19,6 +20,7 @@ class CFrameSequenceBase {
     int64_t duration;  // 100 ns
     CMP4BufferedSample* sample;  // owned while queued
     uint64_t arrival;  // queue order, the tie-break of the key orders
+    ClockStep step;    // the exact duration, for sequences timed on an exact clock; else empty
   };
 
   explicit CFrameSequenceBase(CParserCallBack* sink) : sink(sink) {}

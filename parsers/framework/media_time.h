@@ -7,6 +7,7 @@
 #include <limits>
 
 constexpr int64_t kMissingTime = std::numeric_limits<int64_t>::max();
+constexpr int64_t kTimeUnitsPerSecond = 10000000;
 
 inline bool IsKnownTime(int64_t t) { return t != kMissingTime; }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "boxes/core/box_settings.h"
 #include "drm/encryption_applier.h"
@@ -13,7 +14,7 @@ int32_t CMP4StreamParserAudio::Reset() {
     frames.AssignTimesSequential();
     frames.DeliverAll();
   }
-  clock = 0;
+  clock.StartAt(0);
   frames.DiscardAll();
   return CMP4StreamParserBase::Reset();
 }
@@ -48,19 +49,25 @@ int32_t CMP4StreamParserAudio::EncryptFrame(IDrmEncryptionApplier& applier, cons
 }
 
 template <typename FillSample>
-int32_t CMP4StreamParserAudio::EmitSample(uint32_t size, int64_t start, int64_t stop, int64_t frameDuration,
+int32_t CMP4StreamParserAudio::EmitSample(uint32_t size, int64_t start, int64_t stop, ClockStep frame,
                                           FillSample&& fillSample) {
-  if (size == 0 || frameDuration <= 0 || !IsKnownTime(frameDuration)) return -28;
+  // The frame's time and duration are the clock's readings, each rounded once, so that the
+  // durations add up to the exact time of the frames at any length.
+  const int64_t time = clock.Now();
+  const int64_t frameDuration = TimeBetween(time, clock.After(frame));
+  if (size == 0 || !IsKnownTime(frameDuration) || frameDuration <= 0) return -28;
   // The sample is allocated before the applier sees the frame, so that a failed allocation
   // costs no encryption; a record whose sample cannot be queued is withdrawn.
   std::unique_ptr<CMP4BufferedSampleEx> sample(new (std::nothrow) CMP4BufferedSampleEx(start, stop));
-  uint8_t* block = sample ? new (std::nothrow) uint8_t[size] : nullptr;
+  if (!sample) return -29;
+  SampleBlock block = AllocateSampleBlock(owner->GetSampleBlockPool(), size);
   if (!block) return -29;
-  sample->AttachData(block, size);
+  uint8_t* bytes = block.get();
+  sample->AttachData(std::move(block), size);
   IDrmEncryptionApplier* applier = owner->GetEncryptionApplier();
-  const int32_t status = fillSample(applier, block);
+  const int32_t status = fillSample(applier, bytes);
   if (status < 0) return status;
-  sample->parserTime = clock;
+  sample->parserTime = time;
   sample->parserDuration = frameDuration;
 
   if (frames.Count() >= kBatchFrames) {
@@ -71,21 +78,21 @@ int32_t CMP4StreamParserAudio::EmitSample(uint32_t size, int64_t start, int64_t 
     }
     frames.DeliverAllButLast();
   }
-  const uint64_t key = static_cast<uint64_t>(clock / frameDuration);
+  const uint64_t key = static_cast<uint64_t>(time / frameDuration);
   if (frames.Add(sample.get(), key, start, frameDuration) < 0) {
     if (applier) DropNewestRecord();
     return -29;
   }
   sample.release();
-  clock = AddTimes(clock, frameDuration);
+  clock.Advance(frame);
   return 0;
 }
 
 int32_t CMP4StreamParserAudio::EmitFrame(const uint8_t* data, uint32_t size, int64_t start, int64_t stop,
-                                         int64_t frameDuration) {
+                                         ClockStep frame) {
   if (!data) return -28;
   // The applier reads the frame where it lies in the input, so its bytes are written once.
-  return EmitSample(size, start, stop, frameDuration, [&](IDrmEncryptionApplier* applier, uint8_t* block) {
+  return EmitSample(size, start, stop, frame, [&](IDrmEncryptionApplier* applier, uint8_t* block) {
     if (applier) return EncryptFrame(*applier, data, size, block);
     std::memcpy(block, data, size);
     return int32_t{0};
@@ -93,8 +100,8 @@ int32_t CMP4StreamParserAudio::EmitFrame(const uint8_t* data, uint32_t size, int
 }
 
 int32_t CMP4StreamParserAudio::EmitWrittenFrame(const IAudioFrameWriter& writer, uint32_t size, int64_t start,
-                                                int64_t stop, int64_t frameDuration) {
-  return EmitSample(size, start, stop, frameDuration, [&](IDrmEncryptionApplier* applier, uint8_t* block) {
+                                                int64_t stop, ClockStep frame) {
+  return EmitSample(size, start, stop, frame, [&](IDrmEncryptionApplier* applier, uint8_t* block) {
     writer.Write(block, size);
     return applier ? EncryptFrame(*applier, block, size, block) : int32_t{0};
   });

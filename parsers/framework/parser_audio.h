@@ -4,6 +4,7 @@
 #pragma once
 
 #include "parsers/framework/encrypted_parser.h"
+#include "parsers/framework/frame_clock.h"
 #include "parsers/framework/parser_base.h"
 
 // Writes the plain bytes of a frame that is not one byte range of the input (say, a payload
@@ -36,23 +37,23 @@ class CMP4StreamParserAudio : public CMP4StreamParserBase, public CEncryptedPars
   // The largest known start and stop among the marks in [at - slack, at + size), counting
   // the values start and stop already hold. -28 for no data.
   int32_t GetTimeRange(const uint8_t* at, uint32_t size, int32_t slack, int64_t& start, int64_t& stop);
-  // Emits one frame of frameDuration (100 ns) at the parser clock. -28 for no data or a
-  // duration that is not positive, -29 when the sample cannot be built, or the applier's
-  // failure as a negative status; then nothing is emitted or recorded.
-  int32_t EmitFrame(const uint8_t* data, uint32_t size, int64_t start, int64_t stop, int64_t frameDuration);
+  // Emits one frame lasting `frame` at the parser clock. -28 for no data or a frame shorter
+  // than half a 100-ns unit, -29 when the sample cannot be built, or the applier's failure as
+  // a negative status; then nothing is emitted or recorded.
+  int32_t EmitFrame(const uint8_t* data, uint32_t size, int64_t start, int64_t stop, ClockStep frame);
   // As EmitFrame for a frame of size bytes that writer puts into the sample; the applier
   // then encrypts them where they lie.
   int32_t EmitWrittenFrame(const IAudioFrameWriter& writer, uint32_t size, int64_t start, int64_t stop,
-                           int64_t frameDuration);
+                           ClockStep frame);
 
-  int64_t clock = 0;  // end of the last emitted frame, 100 ns
+  CFrameClock clock;  // at the end of the last emitted frame
   CFrameSequenceAudio frames;
 
  private:
   // The steps both emitters share. fillSample(applier, block) puts the frame's final bytes
   // into the allocated block of size bytes and returns a status.
   template <typename FillSample>
-  int32_t EmitSample(uint32_t size, int64_t start, int64_t stop, int64_t frameDuration, FillSample&& fillSample);
+  int32_t EmitSample(uint32_t size, int64_t start, int64_t stop, ClockStep frame, FillSample&& fillSample);
   // Has the applier encrypt the size bytes at plain, which may be block itself, and writes
   // the result into block.
   int32_t EncryptFrame(IDrmEncryptionApplier& applier, const uint8_t* plain, uint32_t size, uint8_t* block);

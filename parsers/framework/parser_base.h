@@ -27,6 +27,9 @@ class CMP4StreamParserBase : public IVisitor::IVisitDispatch {
   // size, -29 when the input cannot take the bytes (then nothing is parsed).
   virtual int32_t PushData(const uint8_t* data, uint32_t size, int64_t start, int64_t stop,
                            uint32_t extra);
+  // Room in the input for the next push of `size` bytes, for a reader that reads them there:
+  // PushData from that place takes them without a copy. Null when the input cannot take them.
+  uint8_t* GetWriteArea(uint32_t size) { return input.WriteArea(size); }
   // Cuts the rest as the last units, then resets. The status of the last cut when it
   // failed (-29 when memory ran out: the units it could not hand on are lost), else Reset's.
   virtual int32_t EndOfStream();

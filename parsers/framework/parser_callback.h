@@ -7,6 +7,7 @@
 class CMP4BufferedSample;
 class IDrmEncryptionApplier;
 class IDrmEncryptionProvider;
+class SampleBlockPool;
 struct mp4_box_settings;
 
 class CParserCallBack {
@@ -31,6 +32,8 @@ class CParserCallBack {
   virtual IDrmEncryptionApplier* GetEncryptionApplier() = 0;
   // Null when no provider is set.
   virtual IDrmEncryptionProvider* GetEncryptionProvider() = 0;
+  // Where the stream's sample blocks come from; null: from the heap.
+  virtual SampleBlockPool* GetSampleBlockPool() = 0;
   // Passes one line about damaged input (ending in a newline) on to the host's warnings.
   virtual void Warn(const char* line) = 0;
 };

@@ -15,6 +15,10 @@ int64_t mux_mp4_CShiftedBuffer::PositionOf(const uint8_t* p) const {
 int32_t mux_mp4_CShiftedBuffer::MakeRoom(uint32_t size) {
   const uint64_t needed = uint64_t{data.DataSize()} + size;
   if (needed > inputLimit) return -29;
+  // A backlog that is small next to the bytes read before it is moved while that is cheap,
+  // so that a large one later rarely meets the storage's end and has to be moved.
+  const uint64_t front = data.Capacity() - data.FreeSpace() - data.DataSize();
+  if (front >= kCheapMoveRatio * data.DataSize()) data.Compact();
   if (data.FreeSpace() >= size) return 0;
   const uint64_t capacity = data.Capacity();
   // Geometric growth keeps the backlog copies linear in the bytes pushed.
@@ -31,15 +35,28 @@ int32_t mux_mp4_CShiftedBuffer::MakeRoom(uint32_t size) {
 
 int32_t mux_mp4_CShiftedBuffer::Push(const uint8_t* bytes, uint32_t size, int64_t start, int64_t stop) {
   if (!bytes && size > 0) return -28;
+  if (size > 0 && bytes == data.WritePtr() && size <= data.FreeSpace()) {
+    if (uint64_t{data.DataSize()} + size > inputLimit) return -29;
+    const int32_t status = AddMark(start, stop);
+    if (status < 0) return status;
+    data.Commit(static_cast<int32_t>(size));
+    return 0;
+  }
   const int32_t status = BeginPush(size, start, stop);
   if (status < 0) return status;
   Append(bytes, size);
   return 0;
 }
 
+uint8_t* mux_mp4_CShiftedBuffer::WriteArea(uint32_t size) { return MakeRoom(size) < 0 ? nullptr : data.WritePtr(); }
+
 int32_t mux_mp4_CShiftedBuffer::BeginPush(uint32_t size, int64_t start, int64_t stop) {
   const int32_t status = MakeRoom(size);
   if (status < 0) return status;
+  return AddMark(start, stop);
+}
+
+int32_t mux_mp4_CShiftedBuffer::AddMark(int64_t start, int64_t stop) {
   try {
     marks.push_back(TimeMark{consumedBytes + data.DataSize(), start, stop});
   } catch (...) {

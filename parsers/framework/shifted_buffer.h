@@ -30,7 +30,12 @@ class mux_mp4_CShiftedBuffer {
 
   // Appends bytes with one mark (also for size 0). -28 for null data with a size; -29 when
   // the bytes would pass the input limit or the storage cannot grow, with nothing changed.
+  // Bytes that lie in the write area already are taken where they are, without a copy.
   int32_t Push(const uint8_t* bytes, uint32_t size, int64_t start, int64_t stop);
+  // Room for `size` bytes at the write cursor, for a reader that reads its next push straight
+  // into the storage and then pushes them from there. Null when the room cannot be made (as
+  // Push would give -29). The room stays where it is until the next push or reset.
+  uint8_t* WriteArea(uint32_t size);
   // Push in parts, for a parser that reads a push where it lies and keeps only what it has
   // not cut yet: BeginPush makes room for all `size` bytes and sets the push's mark (-29 as
   // Push, with nothing changed); Append then copies up to that many bytes of it, in any parts.
@@ -39,6 +44,7 @@ class mux_mp4_CShiftedBuffer {
   // Moves the read position of an empty buffer over n bytes the caller used from its own
   // copy, dropping the marks before the new position (the one at it stays).
   void SkipUnstored(uint64_t n);
+  const uint8_t* GetWritePointer() const { return data.WritePtr(); }
   uint8_t* GetReadPointer() { return data.ReadPtr(); }
   const uint8_t* GetReadPointer() const { return data.ReadPtr(); }
   uint32_t GetSize() const { return data.DataSize(); }
@@ -66,9 +72,14 @@ class mux_mp4_CShiftedBuffer {
   uint64_t GetInputLimit() const { return inputLimit; }
 
  private:
+  // Unread bytes are moved to the front before a push whenever the bytes read before them
+  // are at least this many times as many: such moves cost at most 1/16 of the bytes pushed.
+  static constexpr uint64_t kCheapMoveRatio = 16;
+
   // Stream position of a byte pointer relative to the read cursor (may lie before it).
   int64_t PositionOf(const uint8_t* p) const;
   int32_t MakeRoom(uint32_t size);
+  int32_t AddMark(int64_t start, int64_t stop);
 
   std::deque<TimeMark> marks;  // ordered by position
   SPL::BufferSequential data;

@@ -37,7 +37,7 @@ H264PictureSummary H264AccessUnit::Summarize() const {
     const uint8_t pictureClass = PictureClassOf(item.sliceType);
     if (!summary.hasSlice) {
       summary.pictureClass = pictureClass;
-      summary.frameDuration = item.frameDuration;
+      summary.framePeriod = item.framePeriod;
       summary.reorderDepth = item.reorderDepth;
       summary.hasSlice = true;
     }

@@ -20,7 +20,7 @@ struct H264PictureSummary {
   bool resetsMemory = false;  // all earlier pictures are output before this one
   uint8_t pictureClass = 0;  // from the first slice: 1 intra, 2 predicted, 3 bi-predicted
   uint32_t pictureType = 0;  // from the last slice: 1 I, 2 P, 3 B
-  int32_t frameDuration = 0;  // of the first slice's sequence parameter set
+  ClockStep framePeriod;  // of the first slice's sequence parameter set
   uint32_t reorderDepth = 0;
   float durationFactor = 0;  // picture timing; 0 without
 };

@@ -205,11 +205,12 @@ void CH264NalClassifier::AdoptSlice(H264NalItem& item) {
   item.idr = slice.IsIDR();
   item.resetsMemory = slice.has_mmco5 != 0;
   if (derivedFrom != sliceSps) {
-    derivedFrameDuration = sliceSps->GetFrameDuration();
+    const SPL_H264::H264HdrSeqParSet::FramePeriod period = sliceSps->GetFramePeriod();
+    derivedFramePeriod = ClockStep{static_cast<int64_t>(period.ticks), static_cast<int64_t>(period.scale)};
     derivedReorderDepth = H264ReorderDepth(*sliceSps);
     derivedFrom = sliceSps;
   }
-  item.frameDuration = derivedFrameDuration;
+  item.framePeriod = derivedFramePeriod;
   item.reorderDepth = derivedReorderDepth;
 }
 

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "parsers/framework/frame_clock.h"
 #include "spl/h264/pps.h"
 #include "spl/h264/sei.h"
 #include "spl/h264/slice.h"
@@ -37,7 +38,7 @@ struct H264NalItem {
   uint8_t sliceType = 0;
   bool idr = false;
   bool resetsMemory = false;  // memory_management_control_operation 5
-  int32_t frameDuration = 0;  // 100 ns, from the slice's sequence parameter set
+  ClockStep framePeriod;      // from the slice's sequence parameter set
   uint32_t reorderDepth = 0;  // pictures the decoder may hold back before output
   // SEI.
   bool recoveryPoint = false;
@@ -94,7 +95,7 @@ class CH264NalClassifier {
   StoredSets storedSps, storedPps;
   // Values derived from the active sequence parameter set, valid while derivedFrom is it.
   const SPL_H264::H264HdrSeqParSet* derivedFrom = nullptr;
-  int32_t derivedFrameDuration = 0;
+  ClockStep derivedFramePeriod;
   uint32_t derivedReorderDepth = 0;
   bool sliceSeen = false;
   std::vector<std::vector<uint8_t>> sampleEntrySets;  // payloads of the leading parameter sets

@@ -65,7 +65,9 @@ int32_t CMP4StreamParserH264::PushData(const uint8_t* data, uint32_t size, int64
   constexpr uint32_t kInPlaceMin = 1024;
   // A start code's 01 byte and the three bytes before it.
   constexpr uint32_t kSeamBytes = 3;
-  if (size < kInPlaceMin || !data) return CMP4StreamParserVideo::PushData(data, size, start, stop, extra);
+  if (size < kInPlaceMin || !data || data == input.GetWritePointer()) {
+    return CMP4StreamParserVideo::PushData(data, size, start, stop, extra);
+  }
   // Room for the whole push up front, so that whatever is left uncut can always be kept.
   int32_t status = input.BeginPush(size, start, stop);
   if (status < 0) return status;

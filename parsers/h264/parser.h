@@ -32,7 +32,7 @@ class CMP4StreamParserH264 : public CMP4StreamParserVideo, public CEncryptedPars
   int32_t Reset() override;
   // Reads the push where it lies: only the bytes of the last, unfinished access unit are
   // copied to the input (and the rest of a NAL unit begun by earlier pushes, when its header
-  // alone does not classify it).
+  // alone does not classify it). A push read into the input's write area stays there.
   int32_t PushData(const uint8_t* data, uint32_t size, int64_t start, int64_t stop, uint32_t extra) override;
   int32_t Parse(bool final) override;
   // 1 once a bi-predicted picture has been emitted.

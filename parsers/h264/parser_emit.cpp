@@ -2,6 +2,7 @@
 // for presentation-order timing, and the group counts of the engine's interleaving.
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "drm/encryption_applier.h"
 #include "parsers/framework/buffered_sample.h"
@@ -39,18 +40,18 @@ int32_t CMP4StreamParserH264::EmitAccessUnit(size_t itemCount, uint32_t byteCoun
     if (IsKnownTime(mark.start)) start = mark.start;
     if (IsKnownTime(mark.stop)) stop = mark.stop;
   });
-  int64_t frameDuration = picture.frameDuration > 0 ? picture.frameDuration
-                                                    : SPL_H264::H264HdrSeqParSet::kDefaultFrameDuration;
-  if (fixedFrameDuration != 0) frameDuration = fixedFrameDuration;
-  const int64_t duration = H264PictureDuration(frameDuration, picture.durationFactor);
-  if (!IsKnownTime(stop)) stop = AddTimes(start, duration);
+  ClockStep framePeriod = picture.framePeriod;
+  if (!framePeriod.IsUsable()) framePeriod = {SPL_H264::H264HdrSeqParSet::kDefaultFrameDuration, kTimeUnitsPerSecond};
+  if (fixedFrameDuration != 0) framePeriod = {fixedFrameDuration, kTimeUnitsPerSecond};
+  const ClockStep duration = H264PictureStep(framePeriod, picture.durationFactor);
+  if (!IsKnownTime(stop)) stop = AddTimes(start, duration.Duration());
 
   std::unique_ptr<CMP4BufferedSampleEx> sample(new (std::nothrow) CMP4BufferedSampleEx(start, stop));
   if (!sample) return -29;
   if (sampleSize > 0) {
-    uint8_t* block = new (std::nothrow) uint8_t[sampleSize];
+    SampleBlock block = AllocateSampleBlock(owner->GetSampleBlockPool(), sampleSize);
     if (!block) return -29;
-    sample->AttachData(block, sampleSize);
+    sample->AttachData(std::move(block), sampleSize);
   }
   uint8_t* bytes = nullptr;
   sample->GetData(&bytes);
@@ -67,7 +68,6 @@ int32_t CMP4StreamParserH264::EmitAccessUnit(size_t itemCount, uint32_t byteCoun
   sample->pictureType = picture.pictureType;
   sample->sync = picture.sync ? 1 : 0;
   sample->pictureClass = picture.pictureClass;
-  if (picture.durationFactor > 0) sample->parserDuration = duration;
 
   // A sync sample closes the group before it, and a memory reset restarts the order counts
   // after every earlier picture is output: the queued pictures can all be timed now.

@@ -13,35 +13,44 @@ CMP4BufferedSampleEx& Picture(const CFrameSequenceBase::Entry& entry) {
 
 }  // namespace
 
-int64_t H264PictureDuration(int64_t frameDuration, float factor) {
-  if (!(factor > 0.0f)) return frameDuration;
-  const float scaled = static_cast<float>(frameDuration) * factor;
-  // 2^62 bounds every duration the conversion below can represent.
-  if (!std::isfinite(scaled) || scaled >= 4.6e18f) return frameDuration;
-  return static_cast<int64_t>(scaled);
+ClockStep H264PictureStep(ClockStep framePeriod, float factor) {
+  const bool usable = factor >= 0.5f && factor <= 8.0f;
+  const int64_t halves = usable ? std::lround(factor * 2.0f) : 2;
+  ClockStep step;
+  if (__builtin_mul_overflow(framePeriod.count, halves, &step.count) ||
+      __builtin_mul_overflow(framePeriod.rate, 2, &step.rate)) {
+    return framePeriod;
+  }
+  return step;
 }
 
-int32_t CH264FrameSequence::AddPicture(CMP4BufferedSampleEx* picture, uint64_t key, int64_t time, int64_t duration) {
-  return CFrameSequenceVideo::Add(picture, key, time, duration);
+int32_t CH264FrameSequence::AddPicture(CMP4BufferedSampleEx* picture, uint64_t key, int64_t time,
+                                       ClockStep duration) {
+  const int32_t status = CFrameSequenceVideo::Add(picture, key, time, duration.Duration());
+  if (status == 0) entries.back().step = duration;
+  return status;
 }
 
 template <typename EntryAt>
 void CH264FrameSequence::TimeInKeyOrder(size_t count, EntryAt entryAt) {
-  int64_t clock = runningTime;
   for (size_t i = 0; i < count; ++i) {
     Entry& entry = entryAt(i);
     CMP4BufferedSampleEx& picture = Picture(entry);
-    if (!IsKnownTime(picture.parserDuration)) picture.parserDuration = entry.duration;
     if (IsKnownTime(picture.parserTime)) {
       // Settled earlier: later pictures follow the latest settled end.
-      clock = std::max(clock, AddTimes(picture.parserTime, picture.parserDuration));
+      const int64_t end = AddTimes(picture.parserTime, picture.parserDuration);
+      if (IsKnownTime(end) && end > clock.Now()) clock.StartAt(end);
       continue;
     }
-    picture.parserTime = clock;
-    const int64_t next = AddTimes(clock, picture.parserDuration);
-    if (IsKnownTime(next)) clock = next;
+    picture.parserTime = clock.Now();
+    picture.parserDuration = TimeBetween(picture.parserTime, clock.After(entry.step));
+    clock.Advance(entry.step);
   }
-  runningTime = clock;
+}
+
+void CH264FrameSequence::DiscardAll() {
+  CFrameSequenceVideo::DiscardAll();
+  clock.StartAt(0);
 }
 
 void CH264FrameSequence::AssignTimesSequential() {

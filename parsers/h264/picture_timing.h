@@ -1,7 +1,8 @@
 // Presentation times of H.264 pictures: pictures wait in decoding order and take their times
-// in picture-order-count order. A group normally waits for the next sync sample; when a
-// stream goes long without one (intra refresh), the pictures whose output order the decoder's
-// reorder depth already fixes are timed and handed on early.
+// in picture-order-count order, from an exact clock that each picture steps by its own
+// duration. A group normally waits for the next sync sample; when a stream goes long without
+// one (intra refresh), the pictures whose output order the decoder's reorder depth already
+// fixes are timed and handed on early.
 #pragma once
 
 #include <cstdint>
@@ -18,13 +19,14 @@ class CH264FrameSequence : private CFrameSequenceVideo {
   using CFrameSequenceVideo::CFrameSequenceVideo;
   using CFrameSequenceVideo::Count;
   using CFrameSequenceVideo::DeliverAll;
-  using CFrameSequenceVideo::DiscardAll;
 
-  // Queues the picture (taking it over) under its picture order count; -29, with the picture
-  // still the caller's, when the queue cannot grow.
-  int32_t AddPicture(CMP4BufferedSampleEx* picture, uint64_t key, int64_t time, int64_t duration);
-  // End to end from the running time in key order; pictures settled earlier keep their times.
+  // Queues the picture (taking it over) under its picture order count, lasting `duration`;
+  // -29, with the picture still the caller's, when the queue cannot grow.
+  int32_t AddPicture(CMP4BufferedSampleEx* picture, uint64_t key, int64_t time, ClockStep duration);
+  // End to end on the clock in key order; pictures settled earlier keep their times.
   void AssignTimesSequential() override;
+  // Also starts the clock again at 0.
+  void DiscardAll() override;
   // With more than twice reorderDepth pictures queued: times the pictures no later one can
   // precede and hands the settled ones at the front of decoding order to the sink.
   int32_t SettleBeyond(uint32_t reorderDepth);
@@ -46,8 +48,10 @@ class CH264FrameSequence : private CFrameSequenceVideo {
     }
   };
   std::vector<Keyed> keyOrder;
+  CFrameClock clock;  // at the end of the pictures timed so far
 };
 
-// Duration of a picture shown for `factor` frame periods (pic_struct), computed in single
-// precision as the stream's decoders do; frameDuration itself when the factor is not usable.
-int64_t H264PictureDuration(int64_t frameDuration, float factor);
+// The duration of a picture shown for `factor` frame periods (pic_struct: 1, 1.5, 2 or 3),
+// counted in half periods so that every picture of a stream steps the clock at one rate;
+// one period when the factor is not usable.
+ClockStep H264PictureStep(ClockStep framePeriod, float factor);

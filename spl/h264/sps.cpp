@@ -7,6 +7,8 @@ using SPL::HeaderState;
 
 namespace {
 
+constexpr uint64_t kUnitsPerSecond = 10000000;  // of 100-ns durations
+
 // Frame zig-zag scans with row and column exchanged: entry j is the list index of scan
 // position j.
 constexpr uint8_t kScan4x4[16] = {0, 4, 1, 2, 5, 8, 12, 9, 6, 3, 7, 10, 13, 14, 11, 15};
@@ -260,19 +262,24 @@ HeaderState H264HdrSeqParSet::ParseVui(BitstreamReader& r) {
   return ReaderState(r);
 }
 
-int32_t H264HdrSeqParSet::GetFrameDuration() const {
-  if (!IsValid()) return kDefaultFrameDuration;
+H264HdrSeqParSet::FramePeriod H264HdrSeqParSet::GetFramePeriod() const {
+  const FramePeriod fallback{kDefaultFrameDuration, kUnitsPerSecond};
+  if (!IsValid()) return fallback;
   if (vui_parameters_present_flag && timing_info_present_flag && num_units_in_tick != 0 && time_scale != 0) {
     const uint64_t ticks = num_units_in_tick;
     const uint64_t scale = time_scale;
-    if (20 * scale < ticks) return kDefaultFrameDuration;
-    // Two ticks per frame: one per field.
-    const uint64_t duration = ticks * 20000000 / scale;
-    return duration < 1 ? kDefaultFrameDuration : static_cast<int32_t>(duration);
+    // Periods over 20 s, or under one 100-ns unit, are not usable.
+    if (20 * scale < ticks || ticks * 2 * kUnitsPerSecond < scale) return fallback;
+    return FramePeriod{ticks * 2, scale};
   }
   uint64_t height = (static_cast<uint64_t>(pic_height_in_map_units_minus1) + 1) * 16;
   if (!frame_mbs_only_flag) height *= 2;
-  return height == 576 || height == 288 ? 400000 : kDefaultFrameDuration;
+  return height == 576 || height == 288 ? FramePeriod{400000, kUnitsPerSecond} : fallback;
+}
+
+int32_t H264HdrSeqParSet::GetFrameDuration() const {
+  const FramePeriod period = GetFramePeriod();
+  return static_cast<int32_t>(period.ticks * kUnitsPerSecond / period.scale);
 }
 
 }  // namespace SPL_H264

@@ -119,7 +119,14 @@ class H264HdrSeqParSet : public SPL::BaseHeaderSimple, public H264SeqParSetField
   H264HdrSeqParSet() : H264HdrSeqParSet(kNalSps) {}
   void Reset() override;
   bool Parse(const uint8_t* data, int32_t size);
-  // Frame duration in 100-ns units from the VUI timing, else from the picture height.
+  // The frame period as `ticks` of a `scale` Hz clock: two VUI ticks (one per field) at
+  // time_scale, else the frame duration for the picture height in 100-ns units.
+  struct FramePeriod {
+    uint64_t ticks;
+    uint64_t scale;
+  };
+  FramePeriod GetFramePeriod() const;
+  // The frame period in 100-ns units, rounded down.
   int32_t GetFrameDuration() const;
   // Takes over the parsed fields and state of another set (also of a subset set).
   void AssignParsed(const H264HdrSeqParSet& other);

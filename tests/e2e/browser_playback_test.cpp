@@ -2,8 +2,8 @@
 // 127.0.0.1, plays plain and movie-first H.264 + AAC files through <video src> and appends a
 // fragmented one through Media Source Extensions, fragment by fragment, as web players do.
 // Each must play to its end without an error, with every frame and the whole duration
-// buffered. Skipped without chromium or python3 (failed under CI=true); skipped, with the
-// reason, when the browser has no H.264/AAC decoder.
+// buffered. Skipped without chromium or python3, or when the browser has no H.264/AAC
+// decoder; under CI=true each of these fails instead, so CI never passes without playing.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -128,7 +128,9 @@ TEST(BrowserPlayback, ChromiumPlaysEveryModeToTheEndWithEveryFrame) {
   const auto results = ParseResults(out);
   for (const auto& [name, fields] : results) {
     if (fields.count("supported") && fields.at("supported") == "0") {
-      GTEST_SKIP() << "this chromium cannot play " << name << " (no H.264/AAC decoder): " << fields.at("line");
+      const std::string reason = "this chromium cannot play " + name + " (no H.264/AAC decoder): " + fields.at("line");
+      if (oracle::RunningUnderCi()) FAIL() << reason;
+      GTEST_SKIP() << reason;
     }
   }
   for (const auto& [name, expected_frames] : frames) {

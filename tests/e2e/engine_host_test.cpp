@@ -333,14 +333,21 @@ TEST(EngineHost, MovieFirstPayloadRoadsGiveTheSameFile) {
   }
 }
 
-// A write that fails in the middle of the kernel's copy fails the run with its message.
+// A write that fails in the middle of the kernel's copy fails the run with the lines of a
+// failed write.
 TEST(EngineHost, FailedKernelCopyFailsTheRun) {
   oracle::TempDir dir;
   testsupport::ScriptedFileCalls calls;
   calls.copy_limit = 300000;
-  const auto result = MuxManyStreamsMovieFirst(calls, dir.File("out.mp4"), dir.path());
+  const std::string out = dir.File("out.mp4");
+  const auto result = MuxManyStreamsMovieFirst(calls, out, dir.path());
   EXPECT_EQ(result.run, 1);
   EXPECT_EQ(calls.copied, 300000u);
+  const std::string reason = "output \"" + out + "\": cannot write: No space left on device";
+  const auto line = std::find(result.errors.begin(), result.errors.end(), reason);
+  ASSERT_NE(line, result.errors.end());
+  ASSERT_NE(line + 1, result.errors.end());
+  EXPECT_EQ(line[1], "M431:copybytes failed\n");
   EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), "M431:copybytes failed\n"), 1);
 }
 

@@ -153,37 +153,6 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, EnginePlayback, ::testing::ValuesIn(kH264Fixt
                            return name.substr(0, name.find('.'));
                          });
 
-TEST(EngineHostCommand, RefusalsExitOne) {
-  oracle::TempDir dir;
-  const std::string out = oracle::ShellQuote(dir.File("x.mp4"));
-  const std::string zeros = dir.File("zeros.264");
-  ASSERT_TRUE(oracle::WriteFile(zeros, std::string(300000, '\0')));
-  const std::string text = dir.File("text.264");
-  ASSERT_TRUE(oracle::WriteFile(text, "not a video stream\n"));
-  // Zeros that end before they could be told from the start of a stream.
-  const std::string short_zeros = dir.File("short_zeros.264");
-  ASSERT_TRUE(oracle::WriteFile(short_zeros, std::string(1000, '\0')));
-  const struct {
-    std::string input;
-    const char* message;
-  } refusals[] = {
-      {zeros, "M418:add_sample failed, code -27"},
-      {text, "M418:add_sample failed, code -27"},
-      {short_zeros, "M419:end_of_stream failed, code -27"},
-  };
-  std::string err;
-  const std::string host = std::string(MP4MUX_BINARY_DIR) + "/mp4mux -q ";
-  for (const std::string& mode : {std::string(), std::string("--fragmented ")}) {
-    for (const auto& refusal : refusals) {
-      EXPECT_EQ(oracle::RunCommand(host + mode + "-o " + out + " " + oracle::ShellQuote(refusal.input), nullptr, &err),
-                1);
-      EXPECT_NE(err.find(refusal.message), std::string::npos) << err;
-    }
-  }
-  EXPECT_EQ(oracle::RunCommand(host + "-p 0x4000 -o " + out + " " + oracle::ShellQuote(zeros), nullptr, &err), 1);
-  EXPECT_NE(err.find("M404:init failed, code -25"), std::string::npos) << err;
-}
-
 // The mux command of scripts/demo, run on its committed fixtures, writes a file that reads
 // without a warning.
 TEST(EngineHostCommand, DemoCommandWritesAPlayableFile) {

@@ -1,6 +1,7 @@
 // A host for end-to-end engine tests: muxes fixture files and host streams through the exported
-// functions with the library's engine, with a chosen preset, atom ordering and data_ctr sizes,
-// and reads back the box layout of the file it wrote (engine_box_walk.h).
+// functions with the library's engine (or one the test wraps), with a chosen preset, atom
+// ordering and data_ctr sizes, and reads back the box layout of the file it wrote
+// (engine_box_walk.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -42,6 +43,10 @@ struct MuxOptions {
   std::string temp_dir;  // directory of the reorder file; empty: TMPDIR
   // mp4MuxDone is called with abort 0 even after a failed run.
   bool done_without_abort = false;
+  // Makes the handle's engines; the library's engine by default.
+  mp4mux::MuxEngineFactory engine_factory{mp4mux::CreateEngine, nullptr};
+  // Called at every yield, before its answer.
+  std::function<void()> on_yield;
 };
 
 struct MuxResult {
@@ -76,6 +81,7 @@ inline void ErrPrintf(const char* format, ...) {
 inline int32_t Yield() {
   HostState& s = State();
   ++s.yields;
+  if (s.options->on_yield) s.options->on_yield();
   if (s.yields == s.options->kill_at_yield) raise(SIGKILL);
   return s.options->abort_at_yield != 0 && s.yields >= s.options->abort_at_yield ? 1 : 0;
 }
@@ -108,7 +114,7 @@ inline MuxHandle* NewEngineHandle(const MuxOptions& options, std::vector<std::st
   settings.atom_ordering = options.moov_first ? 1 : 0;
   settings.fragmented = options.fragmented ? 1 : 0;
   if (!options.temp_dir.empty()) settings.output_path = options.temp_dir.c_str();
-  MuxHandle* h = mp4mux::NewHandle(Resource, &settings, {mp4mux::CreateEngine, nullptr});
+  MuxHandle* h = mp4mux::NewHandle(Resource, &settings, options.engine_factory);
   state = HostState();
   return h;
 }

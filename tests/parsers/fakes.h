@@ -11,6 +11,7 @@
 #include "drm/encryption_applier.h"
 #include "parsers/framework/buffered_sample.h"
 #include "parsers/framework/parser_callback.h"
+#include "parsers/framework/sample_block_pool.h"
 
 namespace parsers_test {
 
@@ -41,8 +42,12 @@ class FakeOwner : public CParserCallBack {
   mp4_box_settings* GetSettingsView() override { return &settings; }
   IDrmEncryptionApplier* GetEncryptionApplier() override { return applier; }
   IDrmEncryptionProvider* GetEncryptionProvider() override { return nullptr; }
+  SampleBlockPool* GetSampleBlockPool() override { return blocks; }
   void Warn(const char* line) override { warnings += line; }
 
+  // The samples' blocks come from a pool that outlives them, as in a muxer.
+  SampleBlockPool pool;
+  SampleBlockPool* blocks = &pool;
   std::vector<std::unique_ptr<CMP4BufferedSample>> samples;
   std::string warnings;  // every line, one after the other
   mp4_box_settings settings{};

@@ -1,6 +1,7 @@
 #include "support/memory_bufstream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace testsupport {
@@ -65,6 +66,7 @@ uint32_t MemoryBufstream::Advance(uint32_t n) {
 
 uint32_t MemoryBufstream::CopyBytes(uint8_t* p, uint32_t n) {
   if (!input_mode_) {
+    if (fail_copybytes_ && fail_errno_ != 0) errno = fail_errno_;
     if (fail_copybytes_ || (!p && n > 0)) return 0;
     written_.insert(written_.end(), p, p + n);
     return n;

@@ -45,7 +45,11 @@ class MemoryBufstream {
   // Output mode.
   const std::vector<uint8_t>& written() const { return written_; }
   void set_apply_write_at(bool on) { apply_write_at_ = on; }
-  void set_fail_copybytes(bool on) { fail_copybytes_ = on; }  // copybytes then answers 0
+  // copybytes then answers 0, setting errno to `error` when it is not 0 (a full disk: ENOSPC).
+  void set_fail_copybytes(bool on, int error = 0) {
+    fail_copybytes_ = on;
+    fail_errno_ = error;
+  }
 
   // Input mode.
   void AppendInput(const void* data, size_t n);
@@ -83,6 +87,7 @@ class MemoryBufstream {
   std::vector<uint8_t> room_;  // handed out by request() in output mode
   bool apply_write_at_ = false;
   bool fail_copybytes_ = false;
+  int fail_errno_ = 0;
   std::vector<AuxCall> aux_calls_;
   std::map<uint32_t, uint32_t> answers_;
   uint32_t default_answer_ = 0;

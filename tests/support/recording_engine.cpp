@@ -54,6 +54,9 @@ class RecordingEngine final : public mp4mux::IMuxEngine {
     return status;
   }
 
+  // Bytes are always handed in, as to an engine whose streams are not set up yet.
+  uint8_t* GetWriteArea(uint32_t, uint32_t) override { return nullptr; }
+
   bool IsFinishing() const override { return finishing_; }
 
   int32_t EndOfStream(uint32_t stream_id) override {
@@ -95,6 +98,7 @@ class RecordingEngine final : public mp4mux::IMuxEngine {
   int32_t StartOutput() override { return 0; }
 
   int32_t AddStreamInfo(const mp4_stream_info& record, uint32_t* stream_id) override {
+    if (script_.stream_info_status != 0) return script_.stream_info_status;
     try {
       script_.described_streams.push_back(record);
     } catch (const std::bad_alloc&) {

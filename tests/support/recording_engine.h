@@ -51,6 +51,7 @@ class RecordingEngineScript {
   int32_t end_of_stream_status = 0;
   int32_t has_required_metadata = 0;
   int32_t stream_settings_status = 0;
+  int32_t stream_info_status = 0;  // answer of AddStreamInfo when not 0
   // IDs handed to streams without one, in order; after them 1, 2, 3 ...
   std::deque<uint32_t> track_ids;
   // Finishing starts when every announced stream has ended.

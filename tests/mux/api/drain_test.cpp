@@ -2,6 +2,7 @@
 // reorder-file pieces, and finishing the library's own output file.
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -65,18 +66,23 @@ TEST_F(DrainTest, EachKindOfRecordTakesItsRoad) {
   EXPECT_EQ(mp4MuxDone(handle, 0), 0);
 }
 
+// A refused write names the output and why, then prints its M text.
 TEST_F(DrainTest, RefusedWritesFailTheRun) {
   struct Case {
     const char* name;
     ScriptedRecord record;
     std::function<void(testsupport::MemoryBufstream&)> arrange;
-    const char* error;
+    const char* failure;
+    const char* message;
   } cases[] = {
-      {"short copybytes", {Bytes("head")}, [](auto& o) { o.set_fail_copybytes(true); }, "M431:copybytes failed\n"},
+      {"short copybytes", {Bytes("head")}, [](auto& o) { o.set_fail_copybytes(true); },
+       "output stream: cannot write: 0 of 4 bytes taken", "M431:copybytes failed\n"},
+      {"full disk", {Bytes("head")}, [](auto& o) { o.set_fail_copybytes(true, ENOSPC); },
+       "output stream: cannot write: No space left on device", "M431:copybytes failed\n"},
       {"write at offset", {Bytes("SIZE"), 2}, [](auto& o) { o.SetAuxAnswer(BS_AUX_WRITE_AT, 1); },
-       "M421:Write at file offset failed\n"},
+       "output stream: request 0x000C0011 refused", "M421:Write at file offset failed\n"},
       {"relocation", {std::vector<uint8_t>(72), 15}, [](auto& o) { o.SetAuxAnswer(BS_AUX_RELOCATE, 1); },
-       "M421:Write at file offset failed\n"},
+       "output stream: request 0x000C0020 refused", "M421:Write at file offset failed\n"},
   };
   for (const Case& c : cases) {
     host = TestHost();
@@ -86,7 +92,7 @@ TEST_F(DrainTest, RefusedWritesFailTheRun) {
     c.arrange(output);
     Open(output.stream());
     EXPECT_EQ(mp4Mux(handle), 1) << c.name;
-    EXPECT_TRUE(host.HasError(c.error)) << c.name;
+    EXPECT_EQ(host.errors, (std::vector<std::string>{c.failure, c.message})) << c.name;
     mp4MuxFree(handle);
     handle = nullptr;
     input = NewInput();
@@ -186,7 +192,8 @@ TEST_F(OutputFileTest, RemovedFileFailsDone) {
   EXPECT_EQ(mp4Mux(handle), 0);
   ASSERT_EQ(unlink(path.c_str()), 0);
   EXPECT_EQ(mp4MuxDone(handle, 0), 1);
-  EXPECT_TRUE(host.HasError("M422:Unable to finish the output\n"));
+  EXPECT_EQ(host.errors, (std::vector<std::string>{"output \"" + path + "\": cannot complete the file: No such file or directory",
+                                                   "M422:Unable to finish the output\n"}));
 }
 
 TEST_F(OutputFileTest, UnfinishedEngineFailsDone) {

@@ -1,6 +1,11 @@
 // Adding inputs and attaching outputs: argument checks, limits, stream options.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "test_host.h"
@@ -25,34 +30,87 @@ TEST_F(InputsTest, NullHandleFailsEverywhere) {
   mp4MuxFree(nullptr);
 }
 
+// Each refusal prints its M text; a file that cannot be opened is named first, with the
+// system's reason.
 TEST_F(InputsTest, MissingArgumentsAreReported) {
   ASSERT_NE(NewHandle(), nullptr);
   const std::string directory = MP4MUX_BINARY_DIR;
   struct Case {
     int32_t result;
     int32_t expected;
-    const char* error;
+    std::vector<std::string> errors;
   } cases[] = {
-      {mp4MuxAddFile(handle, nullptr, nullptr), 1, "M405:Invalid input filename parameter"},
-      {mp4MuxAddFile(handle, nullptr, ""), 1, "M405:Invalid input filename parameter"},
-      {mp4MuxAddFileBS(handle, nullptr, nullptr), 1, "M406:Invalid input bufstream parameter"},
-      {mp4MuxAddStream(handle, nullptr, nullptr), 1, "M413:Invalid input stream parameter"},
-      {mp4MuxInitFile(handle, 0, ""), 1, "M407:An output filename must be specified"},
-      {mp4MuxInitFile(handle, 0, directory.c_str()), 1, "M408:Unable to open output file"},
-      {mp4MuxInitFileBS(handle, 0, nullptr), 2, "M409:An output stream must be specified"},
-      {mp4MuxInitStream(handle, 0, nullptr), 1, "M414:An output stream must be specified"},
-      {mp4MuxAddFile(handle, nullptr, "/nonexistent/input.264"), 1, "M425:Unable to open input file\n"},
+      {mp4MuxAddFile(handle, nullptr, nullptr), 1, {"M405:Invalid input filename parameter"}},
+      {mp4MuxAddFile(handle, nullptr, ""), 1, {"M405:Invalid input filename parameter"}},
+      {mp4MuxAddFileBS(handle, nullptr, nullptr), 1, {"M406:Invalid input bufstream parameter"}},
+      {mp4MuxAddStream(handle, nullptr, nullptr), 1, {"M413:Invalid input stream parameter"}},
+      {mp4MuxInitFile(handle, 0, ""), 1, {"M407:An output filename must be specified"}},
+      {mp4MuxInitFile(handle, 0, directory.c_str()), 1,
+       {"output \"" + directory + "\": cannot open: Is a directory", "M408:Unable to open output file"}},
+      {mp4MuxInitFileBS(handle, 0, nullptr), 2, {"M409:An output stream must be specified"}},
+      {mp4MuxInitStream(handle, 0, nullptr), 1, {"M414:An output stream must be specified"}},
+      {mp4MuxAddFile(handle, nullptr, "/nonexistent/input.264"), 1,
+       {"input \"/nonexistent/input.264\": cannot open: No such file or directory",
+        "M425:Unable to open input file\n"}},
+      {mp4MuxAddFile(handle, nullptr, directory.c_str()), 1,
+       {"input \"" + directory + "\": cannot open: Is a directory", "M425:Unable to open input file\n"}},
   };
+  std::vector<std::string> expected;
   for (const Case& c : cases) {
-    EXPECT_EQ(c.result, c.expected) << c.error;
-    EXPECT_TRUE(host.HasError(c.error)) << c.error;
+    EXPECT_EQ(c.result, c.expected) << c.errors.back();
+    expected.insert(expected.end(), c.errors.begin(), c.errors.end());
   }
   EXPECT_EQ(mp4Mux(handle), 1);  // no output attached: no message
-  EXPECT_EQ(host.errors.size(), std::size(cases));
+  EXPECT_EQ(host.errors, expected);
   testsupport::MemoryBufstream out;
   ASSERT_EQ(mp4MuxInitFileBS(handle, 0, out.stream()), 0);
   EXPECT_EQ(mp4Mux(handle), 1);
   EXPECT_TRUE(host.HasError("M410:No input streams were specified"));
+}
+
+// A file that is both an input and the output, under any of its names, is refused in either
+// order: as the output before it is opened (the input keeps its bytes), as an input before it
+// is read. Another file with the same bytes is a fine output or input.
+TEST_F(InputsTest, OutputThatIsAnInputIsRefused) {
+  const std::vector<uint8_t> bytes = ReadFile(Fixture("aac_lc.adts"));
+  const std::string file = TempPath("file.adts"), symbolic = TempPath("symbolic.adts"), hard = TempPath("hard.adts"),
+                    copy = TempPath("copy.adts");
+  std::ofstream(file.c_str());
+  ASSERT_EQ(symlink(file.c_str(), symbolic.c_str()), 0);
+  ASSERT_EQ(link(file.c_str(), hard.c_str()), 0);
+  for (const bool output_first : {false, true}) {
+    for (const std::string& name : {file, symbolic, hard}) {
+      SCOPED_TRACE((output_first ? "output first, input " : "input first, output ") + name);
+      for (const std::string& path : {file, copy}) {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      }
+      ASSERT_NE(NewHandle(), nullptr);
+      ASSERT_EQ(mp4MuxAddFile(handle, nullptr, Fixture("h264_nobframes.264").c_str()), 0);
+      if (output_first) {
+        ASSERT_EQ(mp4MuxInitFile(handle, 0, file.c_str()), 0);
+        EXPECT_EQ(mp4MuxAddFile(handle, nullptr, name.c_str()), 1);
+        EXPECT_EQ(host.errors, (std::vector<std::string>{"input \"" + name + "\": refused: the same file as output \"" +
+                                                             file + "\"",
+                                                         "M425:Unable to open input file\n"}));
+        EXPECT_EQ(handle->input_count, 1u);
+        EXPECT_EQ(mp4MuxAddFile(handle, nullptr, copy.c_str()), 0);
+      } else {
+        ASSERT_EQ(mp4MuxAddFile(handle, nullptr, file.c_str()), 0);
+        EXPECT_EQ(mp4MuxInitFile(handle, 0, name.c_str()), 1);
+        EXPECT_EQ(host.errors, (std::vector<std::string>{"output \"" + name + "\": refused: the same file as input \"" +
+                                                             file + "\"",
+                                                         "M408:Unable to open output file"}));
+        EXPECT_EQ(ReadFile(file), bytes);
+        EXPECT_EQ(mp4Mux(handle), 1);  // no output
+        EXPECT_EQ(mp4MuxInitFile(handle, 0, copy.c_str()), 0);
+      }
+      mp4MuxFree(handle);
+      handle = nullptr;
+      host.errors.clear();
+    }
+  }
+  for (const std::string& path : {file, symbolic, hard, copy}) std::remove(path.c_str());
 }
 
 // A failed attempt to replace the output leaves none: the old one is closed.

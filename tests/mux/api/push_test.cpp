@@ -135,66 +135,98 @@ TEST_F(PushTest, ZeroBytesChangeNothing) {
   EXPECT_EQ(script.add_sample_calls, 0u);
 }
 
+// Each refused request prints the line that names the input and why, then its M text if it
+// has one.
 TEST_F(PushTest, BadRequestsFailAndAbortEveryLaterRequest) {
   static const uint32_t big_sizes[] = {INT32_MAX, 1};
+  const char* const kBadParameter = "M428:Bad parameter argument";
   struct Case {
     const char* name;
     std::function<uint32_t(PushTest&)> request;
-    const char* error;
+    const char* failure;
+    const char* message;  // null: the failure line alone
   } cases[] = {
       {"null record", [](PushTest& t) { return t.Push(MP4MUX_PUSH_BYTES_100NS, nullptr); },
-       "M428:Bad parameter argument"},
+       "input stream 1: request 0x0F000000 without its record", kBadParameter},
       {"negative bytes", [](PushTest& t) {
          mp4_push_bytes_27mhz r{0, 0, -1};
          return t.Push(MP4MUX_PUSH_BYTES_27MHZ, &r);
-       }, "M428:Bad parameter argument"},
+       }, "input stream 1: negative byte count -1", kBadParameter},
       {"pending above 2^31", [](PushTest& t) {
          mp4_push_bytes_at_27mhz r{0x80000000u, {}, 0};
          return t.Push(MP4MUX_PUSH_BYTES_AT_27MHZ, &r);
-       }, "M428:Bad parameter argument"},
+       }, "input stream 1: more than 2147483647 bytes pending", kBadParameter},
       {"sub-sample size argument", [](PushTest& t) {
          mp4_subsample_record r{};
          return t.Push(MP4MUX_PUSH_SUBSAMPLES, &r, 159);
-       }, "M428:Bad parameter argument"},
+       }, "input stream 1: sub-sample record of 159 bytes, not 160", kBadParameter},
       {"no sub-samples", [](PushTest& t) {
          mp4_subsample_record r{};
          return t.Push(MP4MUX_PUSH_SUBSAMPLES, &r, 160);
-       }, "M428:Bad parameter argument"},
+       }, "input stream 1: sub-sample record without sizes", kBadParameter},
       {"sub-sample sum", [](PushTest& t) {
          mp4_subsample_record r{};
          r.count = 2;
          r.sizes = big_sizes;
          return t.Push(MP4MUX_PUSH_SUBSAMPLES, &r, 160);
-       }, "M428:Bad parameter argument"},
+       }, "input stream 1: sub-sample sizes above 2147483647 bytes", kBadParameter},
       {"more than written", [](PushTest& t) {
          mp4_push_bytes_100ns r{0, 0, 10};
          return t.Push(MP4MUX_PUSH_BYTES_100NS, &r);
-       }, "M434:request failed\n"},
+       }, "input stream 1: the stream does not give the 10 bytes pushed", "M434:request failed\n"},
       {"nothing available", [](PushTest& t) {
          t.Write(10, 0);
          t.pushed->set_available(0);
          mp4_push_bytes_100ns r{0, 0, 10};
          return t.Push(MP4MUX_PUSH_BYTES_100NS, &r);
-       }, "M434:request failed\n"},
+       }, "input stream 1: the stream does not give the 10 bytes pushed", "M434:request failed\n"},
       {"null sample", [](PushTest& t) { return t.Push(MP4MUX_PUSH_SAMPLE, nullptr); },
-       "M415:add_sample failed, code 0\n"},
+       "input stream 1: sample request without its record", "M415:add_sample failed, code 0\n"},
+      {"sample without data", [](PushTest& t) {
+         mp4_data_record r{nullptr, 100, nullptr, 0};
+         return t.Push(MP4MUX_PUSH_SAMPLE, &r);
+       }, "input stream 1: sample of 100 bytes without data", kBadParameter},
       {"engine refuses", [](PushTest& t) {
          t.script.add_sample_statuses = {-28};
          t.Write(10, 0);
          mp4_push_bytes_100ns r{0, 0, 10};
          return t.Push(MP4MUX_PUSH_BYTES_100NS, &r);
-       }, "M415:add_sample failed, code -28\n"},
+       }, "M415:add_sample failed, code -28\n", nullptr},
+      {"nothing recognised", [](PushTest& t) {
+         t.script.add_sample_statuses = {-27};
+         t.Write(10, 0);
+         mp4_push_bytes_100ns r{0, 0, 10};
+         return t.Push(MP4MUX_PUSH_BYTES_100NS, &r);
+       }, "input stream 1: no supported elementary stream recognised", "M415:add_sample failed, code -27\n"},
+      {"unknown codec byte", [](PushTest& t) {
+         uint8_t packed[43] = {12};
+         return t.Push(MP4MUX_PUSH_DESCRIPTION, packed, sizeof(packed));
+       }, "input stream 1: stream description refused: unknown codec byte 12", nullptr},
+      {"short description", [](PushTest& t) {
+         uint8_t packed[43] = {};
+         return t.Push(MP4MUX_PUSH_DESCRIPTION, packed, 42);
+       }, "input stream 1: stream description of 42 bytes, not 43", kBadParameter},
+      {"description refused", [](PushTest& t) {
+         t.script.stream_info_status = -28;
+         mp4_stream_info info{};
+         info.handler = 0x736F756Eu;  // 'soun'
+         info.codec = 0x61616320u;    // "aac "
+         return t.Push(MP4MUX_PUSH_STREAM_INFO, &info, sizeof(info));
+       }, "input stream 1: stream description refused: field values out of range "
+          "(handler 0x736F756E, codec 0x61616320, code -28)", nullptr},
       {"null output", [](PushTest& t) { return t.Push(MP4MUX_PUSH_OUTPUT, nullptr); },
-       "M414:An output stream must be specified"},
+       "M414:An output stream must be specified", nullptr},
       {"null settings", [](PushTest& t) { return t.Push(MP4MUX_PUSH_SETTINGS, nullptr); },
-       "M428:Bad parameter argument"},
+       "input stream 1: settings request without its record", kBadParameter},
   };
   for (const Case& c : cases) {
     host = TestHost();
     script = testsupport::RecordingEngineScript();
     Open();
     EXPECT_EQ(c.request(*this), kPushFailedAnswer) << c.name;
-    EXPECT_TRUE(host.HasError(c.error)) << c.name;
+    std::vector<std::string> expected{c.failure};
+    if (c.message) expected.push_back(c.message);
+    EXPECT_EQ(host.errors, expected) << c.name;
     // Every request is refused before its buffer is looked at.
     alignas(8) uint8_t buffer[4096] = {};
     for (uint32_t id : kEveryRequest) {
@@ -288,6 +320,24 @@ TEST_F(PushTest, ResetAndStatisticsRequests) {
   EXPECT_EQ(script.announced_streams, 0u);  // one track set up, less one
   EXPECT_EQ(Push(MP4MUX_PUSH_RESET, nullptr), 0u);
   EXPECT_EQ(Push(MP4MUX_PUSH_START_OUTPUT, nullptr), 0u);
+}
+
+// A reset asked for in the middle of a run keeps the output that waits for an output stream:
+// it is written once one is attached.
+TEST_F(PushTest, ResetKeepsWaitingOutput) {
+  script.on_add_sample = [](mp4mux::IMuxEngineOwner& owner, uint32_t, size_t) {
+    testsupport::RecordingEngineScript::Queue(owner, {{0xAB, 0xCD}});
+  };
+  ASSERT_NE(NewHandle(), nullptr);
+  ASSERT_EQ(mp4MuxAddStream(handle, nullptr, pushed->stream()), 0);
+  const uint8_t sample[] = {1};
+  mp4_data_record data{sample, 1, nullptr, 0};
+  ASSERT_EQ(Push(MP4MUX_PUSH_SAMPLE, &data), 0u);
+  EXPECT_EQ(Push(MP4MUX_PUSH_RESET, nullptr), 0u);
+  ASSERT_EQ(Push(MP4MUX_PUSH_OUTPUT, out.stream()), 0u);
+  EXPECT_EQ(Push(MP4MUX_PUSH_END_OF_INPUT, nullptr), 0u);
+  EXPECT_EQ(mp4MuxDone(handle, 0), 0);
+  EXPECT_EQ(out.written(), (std::vector<uint8_t>{0xAB, 0xCD}));
 }
 
 TEST_F(PushTest, StreamDescriptionsGiveTheStreamItsId) {

@@ -1,6 +1,10 @@
 // The run over file inputs: every byte reaches the engine once, inputs end once, failures
 // and aborts stop the run.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -197,6 +201,44 @@ TEST_F(RunTest, HeldInputSkipsOnePass) {
   EXPECT_EQ(script.streams[1].bytes, video);
 }
 
+// Without data_ctr the engine's flag alone decides: a held input is left unread until the
+// engine lets it go, or until no other input is left to read.
+TEST_F(RunTest, HeldInputWaitsWithoutDataCounter) {
+  for (const bool let_go : {true, false}) {
+    SCOPED_TRACE(let_go ? "let go" : "held to the end");
+    host = TestHost();
+    script = testsupport::RecordingEngineScript();
+    std::vector<uint32_t> order;
+    size_t ends_before_video_again = 0;
+    script.on_add_sample = [&](mp4mux::IMuxEngineOwner& owner, uint32_t id, size_t call) {
+      order.push_back(id);
+      if (call == 1) owner.SetHoldFlag(1, true);
+      if (call == 4 && let_go) owner.SetHoldFlag(1, false);
+      if (id == 1 && call > 1 && ends_before_video_again == 0) ends_before_video_again = script.ended_streams.size() + 1;
+    };
+    testsupport::MemoryBufstream audio_input(audio);
+    audio_input.set_available(4096);  // reads of 4096 bytes: many passes
+    ASSERT_NE(NewHandle(), nullptr);
+    ASSERT_EQ(mp4MuxAddFile(handle, nullptr, Fixture("h264_nobframes.264").c_str()), 0);
+    ASSERT_EQ(mp4MuxAddFileBS(handle, nullptr, audio_input.stream()), 0);
+    ASSERT_EQ(mp4MuxInitFileBS(handle, 0, out.stream()), 0);
+    EXPECT_EQ(mp4Mux(handle), 0);
+    ASSERT_GE(order.size(), 5u);
+    if (let_go) {
+      EXPECT_EQ(std::vector<uint32_t>(order.begin(), order.begin() + 5), (std::vector<uint32_t>{1, 2, 2, 2, 1}));
+      EXPECT_EQ(ends_before_video_again, 1u) << "read again while the audio goes on";
+    } else {
+      const auto video_again = std::find(order.begin() + 1, order.end(), 1u);
+      EXPECT_EQ(static_cast<size_t>(std::count(order.begin(), video_again, 2u)), script.streams[2].pieces.size());
+      EXPECT_EQ(ends_before_video_again, 2u) << "read again once the audio has ended";
+    }
+    EXPECT_EQ(script.streams[1].bytes, video);
+    EXPECT_EQ(script.streams[2].bytes, audio);
+    mp4MuxFree(handle);
+    handle = nullptr;
+  }
+}
+
 TEST_F(RunTest, ThirtyTwoInputsWithLargeTrackIds) {
   PaceWith(8192);
   script.track_ids = {201, 101};
@@ -242,6 +284,27 @@ TEST_F(RunTest, FailuresStopTheRun) {
     handle = nullptr;
     EXPECT_EQ(script.engines_destroyed, 1) << c.name;
   }
+}
+
+// A file that loses its end while it is read (another process truncates it) fails the run,
+// with the line that names it.
+TEST_F(RunTest, InputTruncatedWhileReadIsNamed) {
+  const std::string path = TempPath("in.264");
+  {
+    std::ofstream copy(path, std::ios::binary);
+    copy.write(reinterpret_cast<const char*>(video.data()), static_cast<std::streamsize>(video.size()));
+  }
+  ASSERT_NE(NewHandle(), nullptr);
+  ASSERT_EQ(mp4MuxAddFile(handle, nullptr, path.c_str()), 0);
+  ASSERT_EQ(mp4MuxInitFileBS(handle, 0, out.stream()), 0);
+  const size_t kept = video.size() / 2;
+  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kept)), 0);
+  EXPECT_EQ(mp4Mux(handle), 1);
+  EXPECT_EQ(host.errors, (std::vector<std::string>{"input \"" + path + "\": truncated while read: " +
+                                                   std::to_string(kept) + " of " + std::to_string(video.size()) +
+                                                   " bytes read"}));
+  EXPECT_EQ(script.streams[1].bytes, std::vector<uint8_t>(video.begin(), video.begin() + kept));
+  std::remove(path.c_str());
 }
 
 TEST_F(RunTest, FreeWithoutDoneClosesInputs) {

@@ -33,6 +33,7 @@ class FakeEngine : public IBuffersManagerOwner {
   IDrmEncryptionApplier* GetTrackApplier(uint32_t, uint32_t) override { return nullptr; }
   uint8_t GetHostStreamInfo() const override { return 0; }
   mp4mux_printf_fn WarningPrinter() const override { return Silent; }
+  SampleBlockPool* SampleBlocks() override { return nullptr; }
 
   static void Silent(const char*, ...) {}
   mp4_box_settings settings{};

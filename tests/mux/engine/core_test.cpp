@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,9 +76,11 @@ class FakeOwner : public mp4mux::IMuxEngineOwner {
     }
   }
   void SetState(mp4mux::MuxState) override {}
-  void SetHoldFlag(uint32_t, bool) override {}
-  bool HoldFlag(uint32_t) const override { return false; }
+  void SetHoldFlag(uint32_t id, bool value) override { held[id] = value; }
+  bool HoldFlag(uint32_t id) const override { return held.count(id) && held.at(id); }
+  SampleBlockPool& SampleBlocks() override { return pool; }
 
+  SampleBlockPool pool;  // outlives the engine, which the rig declares after it
   mp4mux::InternalSettings settings;
   mp4mux::HostCallbacks callbacks = mp4mux::LoadHostCallbacks(nullptr);
   std::vector<std::string> errors;
@@ -86,6 +89,7 @@ class FakeOwner : public mp4mux::IMuxEngineOwner {
   uint64_t jump = 0;
   int records = 0;
   mp4mux::IMuxEngine* engine = nullptr;
+  std::map<uint32_t, bool> held;  // hold flags by stream ID
 };
 
 struct Rig {
@@ -180,19 +184,33 @@ TEST(EngineDetection, H264SetsUpAVideoTrack) {
   EXPECT_EQ(rig.owner.file.substr(4, 4), "ftyp");
 }
 
+// Other modes are refused at start-up with a line naming the setting and the host's value.
 TEST(EngineDetection, FlashAcceptsH264AndOtherModesAreRefused) {
   Rig flash;
   flash.owner.settings.stream_compatibility = 6;
   EXPECT_FALSE(MuxStreams(flash, {Fixture("h264_nobframes.264")}).empty());
-  for (int32_t compatibility : {1, 2, 3, 4, 5, 7, 8, 9, 10}) {
-    Rig rig;
-    rig.owner.settings.stream_compatibility = compatibility;
-    EXPECT_EQ(rig.engine.Init(), -25) << compatibility;
+  struct Case {
+    int32_t format;
+    int32_t compatibility;  // the internal value
+    uint8_t buffering;
+    std::string refused;
+  };
+  std::vector<Case> cases = {
+      {2, 0, 0, "format type 2"},
+      {3, 10, 0, "format type 3"},
+      {0, 10, 0, "stream compatibility 11"},
+      {1, 0, 1, "buffering mode 1"},
+  };
+  for (int32_t compatibility : {1, 2, 3, 4, 5, 7, 8, 9}) {
+    cases.push_back({mp4mux::kFormat3gp, compatibility, 0, "stream compatibility " + std::to_string(compatibility)});
   }
-  for (int32_t format : {2, 3}) {
+  for (const Case& c : cases) {
     Rig rig;
-    rig.owner.settings.format_type = format;
-    EXPECT_EQ(rig.engine.Init(), -25) << format;
+    rig.owner.settings.format_type = c.format;
+    rig.owner.settings.stream_compatibility = c.compatibility;
+    rig.owner.settings.buffering_mode = c.buffering;
+    EXPECT_EQ(rig.engine.Init(), -25) << c.refused;
+    EXPECT_EQ(rig.owner.errors, std::vector<std::string>{"settings: output mode not supported: " + c.refused});
   }
   Rig fragmented;
   fragmented.owner.settings.fragmented = 1;
@@ -287,6 +305,51 @@ TEST(EngineWriter, ALoneTracksBytesDoNotWaitForItsChunk) {
   EXPECT_EQ(files[0], files[1]);
 }
 
+// Bytes read into a set-up stream's write area (as the run loop reads a file) are taken where
+// they lie and give the file that the same pieces handed in give.
+TEST(EngineIntake, BytesReadIntoTheWriteAreaGiveTheSameFile) {
+  const std::string streams[] = {Fixture("h264_bframes.264"), Fixture("aac_lc.adts")};
+  constexpr size_t kPiece = 3000;
+  std::string files[2];
+  for (int read_into_area = 0; read_into_area < 2; ++read_into_area) {
+    Rig rig;
+    ASSERT_EQ(rig.engine.Init(), 0);
+    rig.engine.SetAnnouncedStreams(2);
+    uint32_t ids[2] = {0, 0};
+    size_t at[2] = {0, 0};
+    uint32_t areas = 0;
+    while (at[0] < streams[0].size() || at[1] < streams[1].size()) {
+      for (int k = 0; k < 2; ++k) {
+        if (at[k] >= streams[k].size()) continue;
+        const std::string piece = streams[k].substr(at[k], kPiece);
+        at[k] += piece.size();
+        const auto n = static_cast<uint32_t>(piece.size());
+        uint8_t* area = read_into_area ? rig.engine.GetWriteArea(ids[k], n) : nullptr;
+        if (ids[k] == 0) {
+          EXPECT_EQ(area, nullptr) << "no stream set up to read into";
+        }
+        if (!area) {
+          ASSERT_EQ(Push(rig.engine, &ids[k], piece), 0);
+          continue;
+        }
+        ++areas;
+        std::memcpy(area, piece.data(), n);
+        mp4_data_record record{};
+        record.data = area;
+        record.length = n;
+        ASSERT_EQ(rig.engine.AddSample(&ids[k], &record, nullptr), 0);
+      }
+    }
+    if (read_into_area) {
+      EXPECT_GT(areas, 10u);
+    }
+    for (uint32_t id : ids) ASSERT_EQ(rig.engine.EndOfStream(id), 0);
+    files[read_into_area] = WithoutTimes(rig.owner.file);
+  }
+  ASSERT_FALSE(files[0].empty());
+  EXPECT_EQ(files[0], files[1]);
+}
+
 TEST(EngineFinish, EndOfStreamCountsEachStreamOnce) {
   Rig rig;
   ASSERT_EQ(rig.engine.Init(), 0);
@@ -319,6 +382,44 @@ TEST(EngineWriter, AnEndedStreamDoesNotHoldTheOthersBack) {
   EXPECT_GT(rig.owner.file.size(), longer.size() / 2) << "most of it was written before its end";
   ASSERT_EQ(rig.engine.EndOfStream(b), 0);
   EXPECT_TRUE(rig.engine.IsFinishing());
+}
+
+// File inputs: a stream that has run ahead of the others by more than one chunk of the lead
+// video (10 frames, 0.4 s) is held until they catch up or end; the slowest stream is never
+// held. Pushed inputs are paced by the host, not by the streams' times.
+TEST(EnginePace, StreamAheadIsHeldUntilTheOthersCatchUpOrEnd) {
+  const std::string video = Fixture("h264_nobframes.264");
+  const std::string audio = Fixture("aac_lc.adts");  // as long as the video: 3 s
+  for (const char* release : {"catch up", "end", "pushed"}) {
+    SCOPED_TRACE(release);
+    Rig rig;
+    ASSERT_EQ(rig.engine.Init(), 0);
+    rig.engine.SetAnnouncedStreams(2);
+    if (std::string(release) == "pushed") rig.engine.SetInputMode(true, true);
+    uint32_t v = 0, a = 0;
+    ASSERT_EQ(Push(rig.engine, &v, video.substr(0, 20000)), 0);  // its first pictures
+    ASSERT_EQ(Push(rig.engine, &a, audio), 0);
+    if (std::string(release) == "pushed") {
+      EXPECT_FALSE(rig.owner.HoldFlag(a));
+      continue;
+    }
+    EXPECT_TRUE(rig.owner.HoldFlag(a)) << "3 s of audio beside less than a second of video";
+    EXPECT_FALSE(rig.owner.HoldFlag(v));
+    if (std::string(release) == "end") {
+      ASSERT_EQ(rig.engine.EndOfStream(v), 0);
+    } else {
+      size_t at = 20000;
+      for (; rig.owner.HoldFlag(a) && at < video.size(); at += 4000) {
+        ASSERT_EQ(Push(rig.engine, &v, video.substr(at, 4000)), 0);
+      }
+      EXPECT_LT(at, video.size()) << "let go before the video's end";
+      const int64_t lead = rig.engine.Buffers()->GetBuffer(a)->GetTotalDuration() -
+                           rig.engine.Buffers()->GetBuffer(v)->GetTotalDuration();
+      EXPECT_LE(lead, 4000000) << "once the video is within 0.4 s";
+    }
+    EXPECT_FALSE(rig.owner.HoldFlag(a));
+    EXPECT_FALSE(rig.owner.HoldFlag(v));
+  }
 }
 
 TEST(EngineFinish, StreamCutShortFinishes) {

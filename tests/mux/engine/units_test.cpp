@@ -15,6 +15,7 @@
 #include "mux/engine/stream_record.h"
 #include "mux/engine/track_ids.h"
 #include "support/alloc_fail.h"
+#include "support/captured_messages.h"
 #include "support/scripted_file_calls.h"
 
 namespace {
@@ -145,16 +146,18 @@ std::vector<uint16_t> Utf16(const std::string& ascii) {
 }
 
 // A reorder file in `dir` whose writes go through `calls`.
-std::unique_ptr<mp4mux::CReorderFile> NewReorderFile(const ScratchDir& dir, FileCalls& calls = SystemFileCalls()) {
+std::unique_ptr<mp4mux::CReorderFile> NewReorderFile(const ScratchDir& dir, FileCalls& calls = SystemFileCalls(),
+                                                     mp4mux_printf_fn err_printf = nullptr) {
   int32_t status = -1;
-  std::unique_ptr<mp4mux::CReorderFile> file(mp4mux::CReorderFile::Create(Utf16(dir.path()).data(), &status, calls));
+  std::unique_ptr<mp4mux::CReorderFile> file(
+      mp4mux::CReorderFile::Create(Utf16(dir.path()).data(), &status, err_printf, calls));
   EXPECT_EQ(status, 0);
   return file;
 }
 
-// Appends a copy of the text as one block.
-int32_t AppendText(mp4mux::CReorderFile& file, const std::string& text) {
-  std::unique_ptr<uint8_t[]> block(new uint8_t[text.size()]);
+// Appends a copy of the text as one block, from `pool` (null: the heap).
+int32_t AppendText(mp4mux::CReorderFile& file, const std::string& text, SampleBlockPool* pool = nullptr) {
+  SampleBlock block = AllocateSampleBlock(pool, static_cast<uint32_t>(text.size()));
   std::memcpy(block.get(), text.data(), text.size());
   return file.Append(std::move(block), static_cast<uint32_t>(text.size()));
 }
@@ -195,7 +198,7 @@ TEST(EngineReorderFile, AppendReadTruncateRemove) {
 std::vector<uint8_t> AppendBlocks(mp4mux::CReorderFile& file, const std::vector<uint32_t>& sizes) {
   std::vector<uint8_t> all;
   for (uint32_t size : sizes) {
-    std::unique_ptr<uint8_t[]> block(new uint8_t[size]);
+    SampleBlock block = AllocateSampleBlock(nullptr, size);
     for (uint32_t i = 0; i < size; ++i) block[i] = static_cast<uint8_t>(all.size() + i * 7 + sizes.size());
     all.insert(all.end(), block.get(), block.get() + size);
     EXPECT_EQ(file.Append(std::move(block), size), 0);
@@ -261,8 +264,48 @@ TEST(EngineReorderFile, FailedWritesAreReported) {
   ASSERT_EQ(AppendText(*file, "held"), 0);
   EXPECT_EQ(file->Flush(), mp4mux::kReorderFileFailure);
   // The block that makes the held bytes large enough to write reports the failure.
-  std::unique_ptr<uint8_t[]> large(new uint8_t[mp4mux::kReorderWriteSize]());
+  SampleBlock large = AllocateSampleBlock(nullptr, mp4mux::kReorderWriteSize);
+  std::memset(large.get(), 0, mp4mux::kReorderWriteSize);
   EXPECT_EQ(file->Append(std::move(large), mp4mux::kReorderWriteSize), mp4mux::kReorderFileFailure);
+}
+
+TEST(EngineReorderFile, FailedWritesTellTheDirectoryAndReason) {
+  using testsupport::CapturedMessages;
+  ScratchDir dir;
+  testsupport::ScriptedFileCalls calls;
+  calls.write_error = ENOSPC;
+  CapturedMessages().clear();
+  std::unique_ptr<mp4mux::CReorderFile> file = NewReorderFile(dir, calls, testsupport::CaptureMessage);
+  ASSERT_TRUE(file);
+  ASSERT_EQ(AppendText(*file, "held"), 0);
+  EXPECT_EQ(file->Flush(), mp4mux::kReorderFileFailure);
+  EXPECT_EQ(CapturedMessages(), std::vector<std::string>{"temporary directory \"" + dir.path() +
+                                                         "\": cannot write: No space left on device"});
+}
+
+// A held block goes back to its pool once it is written, or given up, and not before.
+TEST(EngineReorderFile, HeldBlocksGoBackToTheirPool) {
+  ScratchDir dir;
+  SampleBlockPool pool;
+  for (bool write : {true, false}) {
+    SCOPED_TRACE(write ? "written" : "given up by truncation");
+    std::unique_ptr<mp4mux::CReorderFile> file = NewReorderFile(dir);
+    ASSERT_TRUE(file);
+    pool.Clear();
+    ASSERT_EQ(AppendText(*file, "hello ", &pool), 0);
+    ASSERT_EQ(AppendText(*file, "world", &pool), 0);
+    EXPECT_EQ(pool.KeptBlocks(), 0u) << "held blocks are still the file's";
+    ASSERT_EQ(write ? file->Flush() : file->Truncate(), 0);
+    EXPECT_EQ(pool.KeptBlocks(), 2u);
+    // A block taken again from the pool and changed leaves the file's bytes alone.
+    SampleBlock reused = pool.Acquire(6);
+    ASSERT_TRUE(reused);
+    std::memset(reused.get(), 'x', 6);
+    uint8_t out[16];
+    uint32_t got = 0;
+    ASSERT_EQ(file->Read(out, sizeof out, &got), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out), got), write ? "hello world" : "");
+  }
 }
 
 // Records the ranges it is handed and answers with a chosen outcome; a range it copies is
@@ -311,9 +354,14 @@ TEST(EngineReorderFile, CopiedAndReadPiecesFollowEachOther) {
 }
 
 TEST(EngineReorderFile, DirectoryChoices) {
+  using testsupport::CapturedMessages;
   int32_t status = 0;
-  EXPECT_EQ(mp4mux::CReorderFile::Create(Utf16("/nonexistent-dir-for-engine-tests").data(), &status), nullptr);
+  CapturedMessages().clear();
+  const auto missing = Utf16("/nonexistent-dir-for-engine-tests");
+  EXPECT_EQ(mp4mux::CReorderFile::Create(missing.data(), &status, testsupport::CaptureMessage), nullptr);
   EXPECT_EQ(status, mp4mux::kReorderFileFailure);
+  EXPECT_EQ(CapturedMessages(), std::vector<std::string>{"temporary directory \"/nonexistent-dir-for-engine-tests\": "
+                                                         "cannot create a file: No such file or directory"});
   ScratchDir dir;
   const char* old = getenv("TEMP");
   std::string saved = old ? old : "";

@@ -107,6 +107,7 @@ class WriterHarness : public IBuffersManagerOwner, public mp4mux::IFragmentedWri
   IDrmEncryptionApplier* GetTrackApplier(uint32_t, uint32_t) override { return nullptr; }
   uint8_t GetHostStreamInfo() const override { return 1; }
   mp4mux_printf_fn WarningPrinter() const override { return Silent; }
+  SampleBlockPool* SampleBlocks() override { return nullptr; }
   static void Silent(const char*, ...) {}
 
   // IFragmentedWriterHost: every buffer must be ready before the end; at the end every buffer
@@ -151,7 +152,7 @@ class WriterHarness : public IBuffersManagerOwner, public mp4mux::IFragmentedWri
     }
     return 0;
   }
-  int32_t QueuePayload(std::unique_ptr<uint8_t[]> data, uint32_t size) override {
+  int32_t QueuePayload(SampleBlock data, uint32_t size) override {
     if (sample_blocks_.count(data.get()) == 0) ++copied_records_;
     if (file_.size() + size > file_.capacity()) return mp4box::kNoMemory;  // no growth under injected failures
     file_.append(reinterpret_cast<const char*>(data.get()), size);

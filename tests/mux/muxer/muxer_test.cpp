@@ -121,41 +121,61 @@ TEST_F(MuxerObjectTest, KeptBytesGoWithTheirInput) {
   EXPECT_EQ(script.streams[id].bytes, std::vector<uint8_t>{3});
 }
 
-// Reset gives up the file under way: its queued records, kept bytes and statistics go, and
-// the object is initialised again, finished or not. An engine that cannot start over goes.
-TEST_F(MuxerObjectTest, ResetStartsOver) {
-  for (const bool finished : {false, true}) {
-    SCOPED_TRACE(finished ? "finished" : "under way");
-    script.add_sample_statuses = {11};
+// Reset, which the host may ask for in the middle of a run, resets the statistics and the
+// engine only: the queued records and kept bytes stay, and so does an engine that refuses.
+// StartOver gives up the file under way, finished or not: its records and kept bytes go, the
+// object is initialised again, and an engine that cannot start over goes.
+TEST_F(MuxerObjectTest, ResetKeepsTheRunStartOverGivesItUp) {
+  const struct {
+    const char* name;
+    int32_t (IMP4Muxer::*operation)();
+    bool finished;
+    int32_t engine_answer;
+  } cases[] = {
+      {"reset", &IMP4Muxer::Reset, false, 0},
+      {"refused reset", &IMP4Muxer::Reset, false, -25},
+      {"start over", &IMP4Muxer::StartOver, false, 0},
+      {"start over when finished", &IMP4Muxer::StartOver, true, 0},
+      {"refused start over", &IMP4Muxer::StartOver, false, -25},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    muxer.reset();
+    script = testsupport::RecordingEngineScript();
+    SetUp();
+    script.add_sample_statuses = {11};  // the stream is not settled: its bytes are kept
     const uint8_t kept[] = {1, 2}, next[] = {3};
     uint32_t id = 7;
     mp4_data_record record{kept, 2, nullptr, 0};
     ASSERT_EQ(muxer->AddSample(&id, &record, nullptr), 0);
     script.Queue(*owner, {std::vector<uint8_t>(10)});
-    if (finished) {
+    if (c.finished) {
       script.announced_streams = 1;
       ASSERT_EQ(muxer->EndOfStream(id), 0);
       muxer->ReleaseOutputSample();
       ASSERT_EQ(muxer->GetState(), uint32_t(mp4mux::kMuxFinished));
     }
-    ASSERT_EQ(muxer->Reset(), 0);
-    EXPECT_EQ(muxer->GetOutputStatus(), mp4mux::kOutputNone);
+    script.reset_status = c.engine_answer;
+    EXPECT_EQ((muxer.get()->*c.operation)(), c.engine_answer);
+    const bool run_kept = c.operation == &IMP4Muxer::Reset;
+    const bool engine_kept = run_kept || c.engine_answer == 0;
     EXPECT_EQ(Position(), 0u);
-    EXPECT_EQ(muxer->GetState(), uint32_t(mp4mux::kMuxInitialised));
+    EXPECT_EQ(script.engines_destroyed, engine_kept ? 0 : 1);
+    OutputSampleInfo info;
+    if (run_kept) {
+      ASSERT_EQ(muxer->GetOutputSampleInfo(&info), 0);
+      EXPECT_EQ(info.size, 10u);
+    } else {
+      EXPECT_EQ(muxer->GetOutputSampleInfo(&info), mp4mux::kOutputNone);
+    }
+    EXPECT_EQ(muxer->GetState(), uint32_t(engine_kept ? mp4mux::kMuxInitialised : mp4mux::kMuxCreated));
     record = {next, 1, nullptr, 0};
-    ASSERT_EQ(muxer->AddSample(&id, &record, nullptr), 0);
-    EXPECT_EQ(script.streams[id].bytes, std::vector<uint8_t>{3});
-    script.streams.clear();
+    EXPECT_EQ(muxer->AddSample(&id, &record, nullptr), engine_kept ? 0 : -25);
+    EXPECT_EQ(muxer->EndOfStream(id), engine_kept ? 0 : -25);
+    if (engine_kept) {
+      EXPECT_EQ(script.streams[7].bytes, run_kept ? (std::vector<uint8_t>{1, 2, 3}) : std::vector<uint8_t>{3});
+    }
   }
-  script.reset_status = -25;
-  EXPECT_EQ(muxer->Reset(), -25);
-  EXPECT_EQ(muxer->GetState(), uint32_t(mp4mux::kMuxCreated));
-  uint32_t id = 1;
-  const uint8_t byte = 0;
-  const mp4_data_record record{&byte, 1, nullptr, 0};
-  EXPECT_EQ(muxer->AddSample(&id, &record, nullptr), -25);
-  EXPECT_EQ(muxer->EndOfStream(id), -25);
-  EXPECT_EQ(script.engines_destroyed, 1);
 }
 
 TEST_F(MuxerObjectTest, MissingArgumentsAndDumpFailures) {

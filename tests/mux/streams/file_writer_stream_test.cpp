@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,9 +28,12 @@ class FileWriterTest : public ::testing::Test {
   void TearDown() override {
     if (bs_) bs_->destroy(bs_);
   }
+  // errno is left as finish set it.
   uint32_t Finish() {
     uint32_t result = bs_->finish(bs_, 0);
+    const int error = errno;
     bs_->destroy(bs_);
+    errno = error;
     bs_ = nullptr;
     return result;
   }
@@ -89,6 +93,22 @@ TEST_F(FileWriterTest, MixedWritesKeepTheirOrder) {
     uint64_t total = 0;
     ASSERT_EQ(0u, bs_->aux_request(bs_, 0, BS_AUX_CONSUMED, &total, sizeof total));
     EXPECT_EQ(at, total);
+  }
+  EXPECT_EQ(0u, Finish());
+  data.resize(at);
+  EXPECT_EQ(data, ReadFile(path));
+}
+
+// Samples of 8 KiB and more go out straight from where they lie, between gathered pieces.
+TEST_F(FileWriterTest, LargePiecesKeepTheirPlaceAmongGatheredOnes) {
+  std::string path = dir_.File("out.bin");
+  Open(path, 65536);
+  std::vector<uint8_t> data = Pattern(200000, 3);
+  const uint32_t pieces[] = {700, 8191, 8192, 5, 9000, 65535, 1, 65536, 30000, 2};
+  size_t at = 0;
+  for (uint32_t piece : pieces) {
+    ASSERT_EQ(piece, bs_->copybytes(bs_, data.data() + at, piece));
+    at += piece;
   }
   EXPECT_EQ(0u, Finish());
   data.resize(at);
@@ -192,9 +212,10 @@ TEST_F(FileRangeTest, FailedRangesFailFinish) {
     uint64_t copy_limit;
     uint64_t offset;
     FileRangeCopy expected;
+    int error;  // errno after finish
   } cases[] = {
-      {"disk full in the middle of the range", 100000, 0, FileRangeCopy::kFailed},
-      {"source shorter than the range", UINT64_MAX, 250000, FileRangeCopy::kSourceEnded},
+      {"disk full in the middle of the range", 100000, 0, FileRangeCopy::kFailed, ENOSPC},
+      {"source shorter than the range", UINT64_MAX, 250000, FileRangeCopy::kSourceEnded, EIO},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -203,6 +224,7 @@ TEST_F(FileRangeTest, FailedRangesFailFinish) {
     Open(dir_.File("out.bin"), 64, calls);
     EXPECT_EQ(c.expected, Append(c.offset, 200000));
     EXPECT_NE(0u, Finish());
+    EXPECT_EQ(c.error, errno);
   }
   Open(dir_.File("out.bin"), 64);
   WriterFileRange range{source_fd_, 0, 10, FileRangeCopy::kCopied};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -23,6 +24,15 @@ using aactest::LatmSpec;
 
 constexpr uint32_t kAdts = CMP4StreamParserAAC::kModeAdts;
 constexpr uint32_t kLoas = CMP4StreamParserAAC::kModeLoas;
+
+// The exact start (100 ns, to the nearest unit) of frame n when every frame holds `samples`
+// samples at rate Hz.
+int64_t ExactStart(size_t n, int64_t samples, int64_t rate) {
+  return std::llround(static_cast<double>(n) * samples * 1e7 / rate);
+}
+int64_t ExactDuration(size_t n, int64_t samples, int64_t rate) {
+  return ExactStart(n + 1, samples, rate) - ExactStart(n, samples, rate);
+}
 
 // A stream and what must come out of it.
 struct Stream {
@@ -182,8 +192,9 @@ TEST(AacParserAdts, SamplesTakeTheFrameDurationAndThePushTimes) {
   run.Finish();
   ASSERT_EQ(run.owner.samples.size(), 30u);
   for (size_t i = 0; i < 30; ++i) {
-    EXPECT_EQ(run.Sample(i).parserDuration, 213333) << i;
-    EXPECT_EQ(run.Sample(i).parserTime, static_cast<int64_t>(i) * 213333) << i;
+    // The parser clock keeps the exact time of 1024 samples a frame: 213333, 213334, 213333.
+    EXPECT_EQ(run.Sample(i).parserDuration, ExactDuration(i, 1024, 48000)) << i;
+    EXPECT_EQ(run.Sample(i).parserTime, ExactStart(i, 1024, 48000)) << i;
     // Times from the marks are settled for all but the frames of the last batch.
     if (i < 24) {
       EXPECT_EQ(run.Sample(i).start, 5000000 + static_cast<int64_t>(i) * 213333) << i;
@@ -199,7 +210,8 @@ TEST(AacParserAdts, FourRawBlocksLastFourTimesAsLong) {
   run.Push(aactest::Repeat(frame, 3));
   run.Finish();
   ASSERT_EQ(run.owner.samples.size(), 3u);
-  EXPECT_EQ(run.Sample(0).parserDuration, 928796);
+  EXPECT_EQ(run.Sample(0).parserDuration, ExactDuration(0, 4096, 44100));
+  EXPECT_EQ(run.Sample(2).parserTime, ExactStart(2, 4096, 44100));
 }
 
 TEST(AacParserAdts, UnknownModeFollowsTheFirstPush) {
@@ -321,7 +333,7 @@ TEST(AacParserLoas, SubframesFollowEachOtherAtTheConfigurationRate) {
   EXPECT_EQ(run.status, 0);
   ASSERT_EQ(run.owner.samples.size(), 28u);
   for (size_t i = 0; i < 24; ++i) {
-    EXPECT_EQ(run.Sample(i).parserDuration, duration);
+    EXPECT_EQ(run.Sample(i).parserDuration, ExactDuration(i, 960, 44100)) << i;
     EXPECT_EQ(run.Sample(i).start, 1000 + static_cast<int64_t>(i) * duration) << i;
   }
 }
@@ -391,9 +403,9 @@ TEST(AacParserRaw, BothTimesGiveTheDurationElseTheParserClock) {
   EXPECT_EQ(timed.Sample(3).start, 1600000);
   EXPECT_EQ(timed.Sample(3).duration, 200000);
   EXPECT_EQ(timed.Sample(0).parserDuration, 200000);
-  EXPECT_EQ(untimed.Sample(1).parserDuration, 213333);
-  EXPECT_EQ(untimed.Sample(2).parserTime, 2 * 213333);
-  EXPECT_EQ(halfTimed.Sample(0).parserDuration, 232199);
+  EXPECT_EQ(untimed.Sample(1).parserDuration, ExactDuration(1, 1024, 48000));
+  EXPECT_EQ(untimed.Sample(2).parserTime, ExactStart(2, 1024, 48000));
+  EXPECT_EQ(halfTimed.Sample(0).parserDuration, ExactDuration(0, 1024, 44100));
 }
 
 TEST(AacParserRaw, NoRateAndNoTimesIsRefused) {

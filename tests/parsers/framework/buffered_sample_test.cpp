@@ -37,13 +37,12 @@ TEST(BufferedSample, DataCopyAttachAndDetach) {
   EXPECT_EQ(std::vector<uint8_t>(out, out + 3), std::vector<uint8_t>(bytes, bytes + 3));
   EXPECT_NE(out, bytes) << "a copy";
   uint8_t* block = new uint8_t[2]{9, 8};
-  sample.AttachData(block, 2);
+  sample.AttachData(SampleBlock(block), 2);
   EXPECT_EQ(sample.GetData(&out), 2u);
   EXPECT_EQ(out, block) << "taken over without a copy";
-  uint8_t* detached = sample.DetachData();
-  EXPECT_EQ(detached, block);
+  SampleBlock detached = sample.DetachData();
+  EXPECT_EQ(detached.get(), block);
   EXPECT_EQ(sample.GetSize(), 0u);
-  delete[] detached;
 }
 
 TEST(BufferedSample, FailedCopyKeepsTheOldBytes) {

@@ -1,6 +1,6 @@
-// Drives the parsers' input buffer with a byte-coded list of pushes, consumes, erasures and
-// mark queries, and checks every result against a plain model: the unread bytes, and the
-// marks each query returns.
+// Drives the parsers' input buffer with a byte-coded list of pushes (some read into its write
+// area first), consumes, erasures and mark queries, and checks every result against a plain
+// model: the unread bytes, and the marks each query returns.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -49,8 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint32_t n = in.Next16() * (in.Next() % 3);
         for (uint32_t i = 0; i < n && i < piece.size(); ++i) piece[i] = static_cast<uint8_t>(step + i);
         const uint32_t pushed = n < piece.size() ? n : static_cast<uint32_t>(piece.size());
-        const int64_t start = in.Next() % 2 ? step : kMissingTime;
-        const int32_t status = buffer.Push(piece.data(), pushed, start, kMissingTime);
+        const uint32_t flags = in.Next();
+        const int64_t start = flags % 2 ? step : kMissingTime;
+        // Some pushes are read into the write area first, as a file reader does.
+        const uint8_t* source = piece.data();
+        if (flags & 2) {
+          uint8_t* area = buffer.WriteArea(pushed);
+          if (area) std::copy(piece.begin(), piece.begin() + pushed, area);
+          source = area ? area : source;
+        }
+        const int32_t status = buffer.Push(source, pushed, start, kMissingTime);
         Check(status == 0 || status == -29);
         Check((status == -29) == (bytes.size() + pushed > buffer.GetInputLimit()));
         if (status == 0) {

@@ -15,6 +15,7 @@ using parsers_test::SampleBytes;
 constexpr int64_t M = kMissingTime;
 constexpr uint32_t kFrameBytes = 4;
 constexpr int64_t kFrameDuration = 1000;
+constexpr ClockStep kFrame{kFrameDuration, kTimeUnitsPerSecond};
 
 // An audio codec whose frames are 4 bytes of 1000 (100 ns) each; a failed emission keeps
 // the frame's bytes for the next call.
@@ -29,7 +30,7 @@ class FixedFrameParser : public CMP4StreamParserAudio {
     while (input.GetSize() >= kFrameBytes) {
       int64_t start = M, stop = M;
       GetTimeRange(input.GetReadPointer(), kFrameBytes, 0, start, stop);
-      const int32_t status = EmitFrame(input.GetReadPointer(), kFrameBytes, start, stop, kFrameDuration);
+      const int32_t status = EmitFrame(input.GetReadPointer(), kFrameBytes, start, stop, kFrame);
       if (status < 0) return status;
       input.ConsumeFront(kFrameBytes);
     }
@@ -102,8 +103,9 @@ TEST(AudioParser, RejectedFrames) {
   struct Row {
     const uint8_t* data;
     uint32_t size;
-    int64_t duration;
-  } rows[] = {{nullptr, 4, 1000}, {&byte, 0, 1000}, {&byte, 1, 0}, {&byte, 1, -5}, {&byte, 1, M}};
+    ClockStep duration;
+  } rows[] = {{nullptr, 4, kFrame},         {&byte, 0, kFrame},        {&byte, 1, {0, kTimeUnitsPerSecond}},
+              {&byte, 1, {-5, 48000}},       {&byte, 1, {1024, 0}},     {&byte, 1, {1, 3 * kTimeUnitsPerSecond}}};
   for (const Row& row : rows) EXPECT_EQ(parser.EmitFrame(row.data, row.size, M, M, row.duration), -28);
   int64_t start = M, stop = M;
   EXPECT_EQ(parser.GetTimeRange(nullptr, 4, 0, start, stop), -28);

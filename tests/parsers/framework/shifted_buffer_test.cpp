@@ -70,7 +70,8 @@ TEST(ShiftedBuffer, GrowsGeometricallyAndKeepsMarksOnTheirBytes) {
   EXPECT_EQ(MarksIn(buffer, 100, 101), (std::vector<Mark>{{100, 30, 40}}));
 }
 
-TEST(ShiftedBuffer, CompactsOnlyWhenSpaceIsShort) {
+// A backlog as large as the bytes read before it stays where it is while there is room.
+TEST(ShiftedBuffer, KeepsALargeBacklogInPlaceWhileThereIsRoom) {
   mux_mp4_CShiftedBuffer buffer;
   const auto bytes = Bytes(0x80000);
   ASSERT_EQ(buffer.Push(bytes.data(), 0x80000, 1, M), 0);
@@ -87,6 +88,22 @@ TEST(ShiftedBuffer, CompactsOnlyWhenSpaceIsShort) {
   expected.insert(expected.end(), bytes.begin(), bytes.begin() + 0x20000);
   EXPECT_EQ(Unread(buffer), expected);
   EXPECT_EQ(AllStarts(buffer), (std::vector<int64_t>{2, 3}));
+}
+
+// A backlog of at most a sixteenth of the bytes read before it is moved to the front at the
+// next push, room or not: it costs little, and the storage's end is then far away.
+TEST(ShiftedBuffer, MovesACheapBacklogAtTheNextPush) {
+  mux_mp4_CShiftedBuffer buffer;
+  const auto bytes = Bytes(0x20000);
+  ASSERT_EQ(buffer.Push(bytes.data(), 0x20000, 1, M), 0);
+  const uint8_t* storage = buffer.GetReadPointer();
+  buffer.ConsumeFront(0x1F000);
+  ASSERT_EQ(buffer.Push(bytes.data(), 0x100, 2, M), 0);
+  EXPECT_EQ(buffer.GetReadPointer(), storage);
+  std::vector<uint8_t> expected(bytes.begin() + 0x1F000, bytes.end());
+  expected.insert(expected.end(), bytes.begin(), bytes.begin() + 0x100);
+  EXPECT_EQ(Unread(buffer), expected);
+  EXPECT_EQ(MarksIn(buffer, 0x1000, 0x1001), (std::vector<Mark>{{0x20000, 2, M}}));
 }
 
 // When the space after the write cursor is short, a small backlog is moved to the front of
@@ -322,4 +339,49 @@ TEST(ShiftedBuffer, PushInPartsKeepsPositionsAndMarks) {
   EXPECT_EQ(AllStarts(empty), (std::vector<int64_t>{40}));
   empty.SkipUnstored(1);
   EXPECT_TRUE(AllStarts(empty).empty());
+}
+
+// A reader that reads a push straight into the write area hands it over from there: the
+// bytes stay where they were read and the buffer ends as a Push of a copy would leave it.
+TEST(ShiftedBuffer, PushFromTheWriteAreaTakesTheBytesWhereTheyLie) {
+  const auto first = Bytes(0x30000, 1);
+  const auto second = Bytes(0x120000, 2);
+  mux_mp4_CShiftedBuffer copied;
+  mux_mp4_CShiftedBuffer read;
+  for (mux_mp4_CShiftedBuffer* buffer : {&copied, &read}) {
+    ASSERT_EQ(buffer->Push(first.data(), 0x30000, 10, M), 0);
+    buffer->ConsumeFront(0x100);
+  }
+  ASSERT_EQ(copied.Push(second.data(), 0x120000, 20, M), 0);
+  uint8_t* area = read.WriteArea(0x120000);
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(read.GetWritePointer(), area);
+  std::memcpy(area, second.data(), second.size());
+  ASSERT_EQ(read.Push(area, 0x120000, 20, M), 0);
+  EXPECT_EQ(read.GetReadPointer() + 0x30000 - 0x100, area) << "not moved after the read";
+  EXPECT_EQ(read.GetCapacity(), copied.GetCapacity());
+  EXPECT_EQ(Unread(read), Unread(copied));
+  const int64_t end = read.GetSize();
+  EXPECT_EQ(MarksIn(read, 0, end), MarksIn(copied, 0, end));
+}
+
+TEST(ShiftedBuffer, WriteAreaIsRefusedAsAPushWouldBe) {
+  mux_mp4_CShiftedBuffer buffer;
+  buffer.SetInputLimit(0x180000);
+  const auto bytes = Bytes(0x100000);
+  ASSERT_EQ(buffer.Push(bytes.data(), 0x100000, 1, M), 0);
+  EXPECT_EQ(buffer.WriteArea(0x80001), nullptr) << "past the input limit";
+  {
+    testsupport::ScopedAllocationFailure fail(1);
+    EXPECT_EQ(buffer.WriteArea(0x80000), nullptr) << "the storage cannot grow";
+  }
+  EXPECT_EQ(buffer.GetCapacity(), 0x100000u);
+  EXPECT_EQ(Unread(buffer), bytes);
+  EXPECT_EQ(AllStarts(buffer), (std::vector<int64_t>{1}));
+  // An area left unused changes nothing either; the next push goes where it was.
+  uint8_t* area = buffer.WriteArea(0x80000);
+  ASSERT_NE(area, nullptr);
+  ASSERT_EQ(buffer.Push(bytes.data(), 0x10, 2, M), 0);
+  EXPECT_EQ(buffer.GetSize(), 0x100010u);
+  EXPECT_EQ(std::vector<uint8_t>(area, area + 0x10), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 0x10));
 }

@@ -41,7 +41,8 @@ TEST_P(H264Fixture, MatchesFfprobePacketsAndFrames) {
   std::map<uint64_t, char> typeAtPos;
   for (const auto& [pos, type] : frames) typeAtPos[pos] = type;
   const bool onlyIdrIsSync = name == "h264_intra_refresh";
-  std::vector<std::pair<int64_t, uint64_t>> presentation;  // (time, pos)
+  std::vector<std::tuple<int64_t, uint64_t, int64_t>> presentation;  // (time, pos, duration)
+  std::map<uint64_t, int64_t> packetDuration;                      // by pos, 1/1200000 s
   for (size_t i = 0; i < packets.size(); ++i) {
     SCOPED_TRACE("packet " + std::to_string(i));
     const h264test::Packet& p = packets[i];
@@ -51,15 +52,21 @@ TEST_P(H264Fixture, MatchesFfprobePacketsAndFrames) {
     const bool sync = onlyIdrIsSync ? HasIdrSlice(bytes, p.size) : p.key;
     EXPECT_EQ(sample.sync, sync ? 1 : 0);
     EXPECT_EQ(sample.pictureType, PictureTypeOf(typeAtPos[p.pos]));
-    EXPECT_EQ(sample.parserDuration, p.duration * 10000000 / 1200000);
-    presentation.emplace_back(sample.parserTime, p.pos);
+    presentation.emplace_back(sample.parserTime, p.pos, sample.parserDuration);
+    packetDuration[p.pos] = p.duration;
   }
   std::sort(presentation.begin(), presentation.end());
   ASSERT_EQ(presentation.size(), frames.size());
-  const int64_t duration = packets[0].duration * 10000000 / 1200000;
+  // Each picture starts at the exact time of the pictures shown before it, to the nearest
+  // 100 ns, and lasts until the next one starts.
+  const auto exact = [](int64_t shown) { return (shown * 50 + 3) / 6; };  // 1/1200000 s to 100 ns
+  int64_t shown = 0;
   for (size_t k = 0; k < frames.size(); ++k) {
-    EXPECT_EQ(presentation[k].second, frames[k].first) << "frame " << k;
-    EXPECT_EQ(presentation[k].first, static_cast<int64_t>(k) * duration) << "frame " << k;
+    const auto& [time, pos, duration] = presentation[k];
+    EXPECT_EQ(pos, frames[k].first) << "frame " << k;
+    EXPECT_EQ(time, exact(shown)) << "frame " << k;
+    EXPECT_EQ(duration, exact(shown + packetDuration[pos]) - exact(shown)) << "frame " << k;
+    shown += packetDuration[pos];
   }
 }
 

@@ -2,7 +2,10 @@
 // well-formed list of length-prefixed NAL units, and the samples must not depend on the
 // piece sizes. Large pieces are read where they lie, so the split run is repeated with every
 // piece cut into parts too small for that (its time mark on the first part): samples and
-// times must match, which checks that marks reach the same samples either way.
+// times must match, which checks that marks reach the same samples either way. A third run
+// reads every other piece into the parser's write area, as a file input is read: the same
+// samples and times again.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <tuple>
@@ -29,7 +32,7 @@ void CheckNalList(const std::vector<uint8_t>& bytes) {
   }
 }
 
-enum class Pushes { kWhole, kSplit, kSplitCopied };
+enum class Pushes { kWhole, kSplit, kSplitCopied, kSplitIntoInput };
 
 struct Outcome {
   std::vector<std::vector<uint8_t>> bytes;
@@ -44,11 +47,19 @@ Outcome Run(const uint8_t* data, size_t size, uint32_t seed, Pushes pushes) {
     CMP4StreamParserH264 parser(&owner);
     parser.SetInputLimit(1 << 22);
     int64_t mark = 0;
+    size_t count = 0;
     auto push = [&](const uint8_t* piece, size_t n, int64_t start) {
       parser.PushData(piece, static_cast<uint32_t>(n), start, kMissingTime, 0);
     };
     fuzzsupport::PushInPieces(data, size, seed, pushes != Pushes::kWhole, [&](const uint8_t* piece, size_t n) {
       mark += 400000;
+      if (pushes == Pushes::kSplitIntoInput && count++ % 2 == 0) {
+        uint8_t* area = parser.GetWriteArea(static_cast<uint32_t>(n));
+        if (!area) abort();
+        std::copy(piece, piece + n, area);
+        return push(area, n, mark);
+      }
+      if (pushes == Pushes::kSplitIntoInput) return push(piece, n, mark);
       if (pushes != Pushes::kSplitCopied) return push(piece, n, pushes == Pushes::kSplit ? mark : kMissingTime);
       for (size_t at = 0; at < n; at += kCopiedPiece) {
         push(piece + at, n - at < kCopiedPiece ? n - at : kCopiedPiece, at == 0 ? mark : kMissingTime);
@@ -76,5 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (whole.bytes != split.bytes) abort();
   const Outcome copied = Run(data + 2, size - 2, seed, Pushes::kSplitCopied);
   if (split.bytes != copied.bytes || split.times != copied.times) abort();
+  const Outcome intoInput = Run(data + 2, size - 2, seed, Pushes::kSplitIntoInput);
+  if (split.bytes != intoInput.bytes || split.times != intoInput.times) abort();
   return 0;
 }

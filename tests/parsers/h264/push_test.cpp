@@ -23,9 +23,11 @@ struct Outcome {
   }
 };
 
-Outcome RunInPieces(const std::vector<uint8_t>& stream, const std::vector<uint32_t>& pieces) {
+Outcome RunInPieces(const std::vector<uint8_t>& stream, const std::vector<uint32_t>& pieces,
+                    uint32_t readIntoInputEvery = 0) {
   parsers_test::FakeApplier applier(8);
   ParserRun run;
+  run.readIntoInputEvery = readIntoInputEvery;
   run.owner.applier = &applier;
   run.Push(stream, pieces);
   run.Finish();
@@ -73,6 +75,10 @@ TEST_P(H264PushSizes, EveryPieceSizeGivesTheSameResult) {
   for (const auto& pieces : cases) {
     SCOPED_TRACE("pieces of " + std::to_string(pieces[0]) + (pieces.size() > 1 ? " (mix)" : ""));
     EXPECT_TRUE(RunInPieces(stream, pieces) == whole);
+    // Read into the input as a file is: every piece, or every second one between pieces
+    // handed over, so that units begun in place or in copies go on in the input's own bytes.
+    EXPECT_TRUE(RunInPieces(stream, pieces, 1) == whole) << "read into the input";
+    EXPECT_TRUE(RunInPieces(stream, pieces, 2) == whole) << "every second piece read into the input";
   }
 }
 

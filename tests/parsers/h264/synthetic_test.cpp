@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "tests/parsers/h264/test_support.h"
 #include "tests/spl/h264/builders.h"
@@ -217,8 +218,9 @@ TEST(H264Synthetic, MidStreamSequenceParameterSetChangeApplies) {
     Parse(run, stream);
     ASSERT_EQ(run.owner.samples.size(), 4u);
     EXPECT_EQ(run.Sample(1).parserDuration, 400000);
-    EXPECT_EQ(run.Sample(2).parserDuration, 333333);
-    EXPECT_EQ(run.Sample(3).parserDuration, 333333);
+    // Two pictures of 1/30 s from 0.8 s: 333333 and 333334, exact in total.
+    for (size_t i : {2, 3}) EXPECT_NEAR(run.Sample(i).parserDuration, 333333, 1) << i;
+    EXPECT_EQ(run.Sample(2).parserDuration + run.Sample(3).parserDuration, 666667);
     // The changed set stays in its sample even when repeats are dropped.
     EXPECT_EQ(SampleNalTypes(run)[2], (std::vector<int>{7, 5}));
   }
@@ -297,6 +299,29 @@ TEST(H264Synthetic, PicStructSevenDoublesTheDuration) {
   EXPECT_EQ(run.Sample(0).parserDuration, 400000);
   EXPECT_EQ(run.Sample(1).parserDuration, 800000);
   EXPECT_EQ(run.Sample(2).parserTime, 1200000);
+}
+
+// 3:2 pulldown of film in NTSC fields: pictures of three and two fields of 1001/60000 s
+// alternate, and each starts at the exact time of the fields before it.
+TEST(H264Synthetic, PulldownPicturesStartAtTheExactTimeOfTheirFields) {
+  Stream st;
+  st.sps.vui = true;
+  st.sps.picStruct = true;
+  st.sps.unitsInTick = 1001;
+  st.sps.timeScale = 60000;
+  Bytes stream = Concat({st.Sps(), st.Pps(), PicTimingSei(5), st.Idr()});
+  for (uint32_t i = 1; i < 12; ++i) stream = Concat({stream, PicTimingSei(i % 2 == 0 ? 5 : 0), st.Slice(5, i, 2 * i)});
+  ParserRun run;
+  Parse(run, stream);
+  ASSERT_EQ(run.owner.samples.size(), 12u);
+  int64_t fields = 0;
+  const auto exact = [](int64_t n) { return std::llround(n * 1001 * 1e7 / 60000); };
+  for (size_t i = 0; i < 12; ++i) {
+    const int64_t shown = i % 2 == 0 ? 3 : 2;
+    EXPECT_EQ(run.Sample(i).parserTime, exact(fields)) << "picture " << i;
+    EXPECT_EQ(run.Sample(i).parserDuration, exact(fields + shown) - exact(fields)) << "picture " << i;
+    fields += shown;
+  }
 }
 
 TEST(H264Synthetic, FrameRateGivesFixedDuration) {

@@ -2,6 +2,7 @@
 // the parser over bytes pushed in given piece sizes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -110,6 +111,9 @@ struct ParserRun {
   std::unique_ptr<CMP4StreamParserH264> parser;
   std::vector<uint32_t> groups;  // pending group sizes, taken as they appear
   int32_t status = 0;
+  // Every so many pushes (from the first) are read into the parser's write area, as a file
+  // reader does, instead of being handed over; 0: none.
+  uint32_t readIntoInputEvery = 0;
 
   explicit ParserRun(double rate = 0) {
     owner.settings.bKeepPS = 1;
@@ -128,7 +132,17 @@ struct ParserRun {
     for (size_t k = 0; at < data.size(); ++k) {
       const uint32_t piece = pieces.empty() ? static_cast<uint32_t>(data.size()) : pieces[k % pieces.size()];
       const uint32_t n = static_cast<uint32_t>(std::min<size_t>(piece, data.size() - at));
-      const int32_t s = parser->PushData(data.data() + at, n, kMissingTime, kMissingTime, 0);
+      const uint8_t* bytes = data.data() + at;
+      if (readIntoInputEvery != 0 && k % readIntoInputEvery == 0) {
+        uint8_t* area = parser->GetWriteArea(n);
+        if (!area) {
+          status = -29;
+          return;
+        }
+        std::copy(bytes, bytes + n, area);
+        bytes = area;
+      }
+      const int32_t s = parser->PushData(bytes, n, kMissingTime, kMissingTime, 0);
       if (s < 0 && status == 0) status = s;
       TakeGroups();
       at += n;

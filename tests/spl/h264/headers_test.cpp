@@ -136,16 +136,17 @@ TEST(H264SpsTest, FrameDuration) {
     uint64_t heightMapUnits;
     bool frameMbsOnly;
     int32_t duration;
+    uint64_t periodTicks, periodScale;  // the exact period
   };
   const Case cases[] = {
-      {true, 1001, 60000, 8, true, 333666},
-      {true, 1, 50, 8, true, 400000},
-      {false, 0, 0, 67, true, 333333},  // 1088 lines
-      {false, 0, 0, 35, true, 400000},  // 576 lines
-      {false, 0, 0, 17, false, 400000},  // 288 lines per field, 576 per frame
-      {true, 1, 0xFFFFFFFF, 8, true, 333333},
-      {true, 0xFFFFFFFF, 1, 8, true, 333333},
-      {true, 0, 50, 35, true, 400000},
+      {true, 1001, 60000, 8, true, 333666, 2002, 60000},
+      {true, 1, 50, 8, true, 400000, 2, 50},
+      {false, 0, 0, 67, true, 333333, 333333, 10000000},  // 1088 lines
+      {false, 0, 0, 35, true, 400000, 400000, 10000000},  // 576 lines
+      {false, 0, 0, 17, false, 400000, 400000, 10000000},  // 288 lines per field, 576 per frame
+      {true, 1, 0xFFFFFFFF, 8, true, 333333, 333333, 10000000},
+      {true, 0xFFFFFFFF, 1, 8, true, 333333, 333333, 10000000},
+      {true, 0, 50, 35, true, 400000, 400000, 10000000},
   };
   for (const Case& c : cases) {
     SpsSpec spec;
@@ -157,6 +158,8 @@ TEST(H264SpsTest, FrameDuration) {
     H264HdrSeqParSet sps;
     ASSERT_EQ(ParseSps(spltest::Sps(spec), sps), Result::kValid);
     EXPECT_EQ(sps.GetFrameDuration(), c.duration) << c.ticks << "/" << c.scale;
+    EXPECT_EQ(sps.GetFramePeriod().ticks, c.periodTicks) << c.ticks << "/" << c.scale;
+    EXPECT_EQ(sps.GetFramePeriod().scale, c.periodScale) << c.ticks << "/" << c.scale;
   }
   EXPECT_EQ(H264HdrSeqParSet().GetFrameDuration(), 333333);
 }

@@ -1,0 +1,117 @@
+#include "parsers/framework/sample_block_pool.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+uint8_t* NextOf(const uint8_t* block) {
+  uint8_t* next = nullptr;
+  std::memcpy(&next, block, sizeof next);
+  return next;
+}
+
+void SetNext(uint8_t* block, uint8_t* next) { std::memcpy(block, &next, sizeof next); }
+
+}  // namespace
+
+void SampleBlockReturn::operator()(uint8_t* block) const {
+  if (!block) return;
+  if (pool && sizeClass != SampleBlockPool::kUnpooled) {
+    pool->Keep(block, sizeClass);
+  } else {
+    delete[] block;
+  }
+}
+
+SampleBlockPool::~SampleBlockPool() { Clear(); }
+
+uint32_t SampleBlockPool::ClassOf(uint32_t size) {
+  if (size <= kSmallestCapacity) return 0;
+  // size lies in (2^high, 2^(high + 1)]; its class is the first quarter step that holds it.
+  const uint32_t high = 31 - static_cast<uint32_t>(__builtin_clz(size - 1));
+  const uint32_t quarter = 1u << (high - 2);
+  const uint32_t steps = (size + quarter - 1) / quarter - kClassesPerOctave;
+  return (high - 8) * kClassesPerOctave + steps;
+}
+
+uint32_t SampleBlockPool::CapacityOf(uint32_t sizeClass) {
+  const uint32_t octave = sizeClass / kClassesPerOctave;
+  const uint32_t step = sizeClass % kClassesPerOctave;
+  return (kClassesPerOctave + step) << (octave + 6);
+}
+
+SampleBlock SampleBlockPool::Acquire(uint32_t size) {
+  // A block the pool could never keep comes from the heap at its own size.
+  if (size > kLargestPooledSize || CapacityOf(ClassOf(size)) > keptLimit) {
+    return SampleBlock(new (std::nothrow) uint8_t[size], SampleBlockReturn(this, kUnpooled));
+  }
+  SweepStaleClass();
+  const uint32_t sizeClass = ClassOf(size);
+  const uint32_t last = sizeClass + kClassSpan < kClassCount ? sizeClass + kClassSpan : kClassCount - 1;
+  uint32_t c = sizeClass;
+  while (c <= last && !kept[c]) ++c;
+  if (c > last) c = sizeClass;
+  lastAsked[c] = ++requests;
+  const SampleBlockReturn giveBack(this, static_cast<uint8_t>(c));
+  uint8_t* block = kept[c];
+  if (!block) return SampleBlock(new (std::nothrow) uint8_t[CapacityOf(c)], giveBack);
+  kept[c] = NextOf(block);
+  keptBytes -= CapacityOf(c);
+  return SampleBlock(block, giveBack);
+}
+
+void SampleBlockPool::Keep(uint8_t* block, uint8_t sizeClass) {
+  const uint32_t capacity = CapacityOf(sizeClass);
+  while (keptBytes + capacity > keptLimit) {
+    const uint32_t stalest = StalestKeptClass();
+    if (stalest == kClassCount || lastAsked[stalest] >= lastAsked[sizeClass]) {
+      delete[] block;
+      return;
+    }
+    FreeOneOf(stalest);
+  }
+  SetNext(block, kept[sizeClass]);
+  kept[sizeClass] = block;
+  keptBytes += capacity;
+}
+
+uint32_t SampleBlockPool::StalestKeptClass() const {
+  uint32_t stalest = kClassCount;
+  for (uint32_t c = 0; c < kClassCount; ++c) {
+    if (kept[c] && (stalest == kClassCount || lastAsked[c] < lastAsked[stalest])) stalest = c;
+  }
+  return stalest;
+}
+
+void SampleBlockPool::FreeOneOf(uint32_t sizeClass) {
+  uint8_t* block = kept[sizeClass];
+  kept[sizeClass] = NextOf(block);
+  keptBytes -= CapacityOf(sizeClass);
+  delete[] block;
+}
+
+void SampleBlockPool::SweepStaleClass() {
+  sweepClass = (sweepClass + 1) % kClassCount;
+  if (requests - lastAsked[sweepClass] <= kStaleRequests) return;
+  while (kept[sweepClass]) FreeOneOf(sweepClass);
+}
+
+void SampleBlockPool::Clear() {
+  for (uint32_t c = 0; c < kClassCount; ++c) {
+    while (kept[c]) FreeOneOf(c);
+  }
+}
+
+size_t SampleBlockPool::KeptBlocks() const {
+  size_t count = 0;
+  for (const uint8_t* head : kept) {
+    for (const uint8_t* block = head; block; block = NextOf(block)) ++count;
+  }
+  return count;
+}
+
+SampleBlock AllocateSampleBlock(SampleBlockPool* pool, uint32_t size) {
+  if (pool) return pool->Acquire(size);
+  return SampleBlock(new (std::nothrow) uint8_t[size]);
+}
