@@ -9,6 +9,7 @@
 #include <new>
 
 #include "mux/common/failure_report.h"
+#include "mux/common/text_copy.h"
 #include "mux/engine/status.h"
 
 namespace mp4mux {
@@ -37,13 +38,6 @@ char* PutUtf8(char* out, uint32_t c) {
     *out++ = static_cast<char>(0x80 | (c & 0x3F));
   }
   return out;
-}
-
-std::unique_ptr<char[]> CopyText(const char* text) {
-  const size_t size = std::strlen(text) + 1;
-  std::unique_ptr<char[]> copy(new (std::nothrow) char[size]);
-  if (copy) std::memcpy(copy.get(), text, size);
-  return copy;
 }
 
 int32_t ReportReorderFailure(mp4mux_printf_fn err_printf, const char* directory, const char* what) {

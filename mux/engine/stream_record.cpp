@@ -1,5 +1,6 @@
 #include "mux/engine/stream_record.h"
 
+#include "mux/common/text_copy.h"
 #include "mux/engine/status.h"
 
 #include <cstring>
@@ -9,14 +10,10 @@ namespace mp4mux {
 namespace {
 
 // A copy of a NUL-terminated text; false when memory runs out.
-bool CopyText(const char* text, std::unique_ptr<char[]>& out) {
-  out.reset();
-  if (!text) return true;
-  const size_t length = std::strlen(text);
-  out.reset(new (std::nothrow) char[length + 1]);
-  if (!out) return false;
-  std::memcpy(out.get(), text, length + 1);
-  return true;
+// A copy of an optional text; false when memory runs out.
+bool CopyOptionalText(const char* text, std::unique_ptr<char[]>& out) {
+  out = text ? CopyText(text) : nullptr;
+  return !text || out;
 }
 
 }  // namespace
@@ -26,7 +23,7 @@ StreamRecord::StreamRecord() { std::memset(&info_, 0, sizeof info_); }
 int32_t StreamRecord::Assign(const mp4_stream_info& source) {
   std::unique_ptr<char[]> name;
   std::unique_ptr<char[]> text;
-  if (!CopyText(source.name, name) || !CopyText(source.text, text)) return kEngineNoMemory;
+  if (!CopyOptionalText(source.name, name) || !CopyOptionalText(source.text, text)) return kEngineNoMemory;
   info_ = source;
   name_ = std::move(name);
   text_ = std::move(text);

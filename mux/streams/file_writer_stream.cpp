@@ -7,18 +7,12 @@
 #include <memory>
 #include <new>
 
+#include "mux/common/text_copy.h"
 #include "mux/streams/file_range_copy.h"
 #include "mux/streams/library_stream.h"
 #include "mux/streams/numbered_file_name.h"
 
 namespace {
-
-std::unique_ptr<char[]> CopyName(const char* name) {
-  size_t length = std::strlen(name);
-  std::unique_ptr<char[]> copy(new (std::nothrow) char[length + 1]);
-  if (copy) std::memcpy(copy.get(), name, length + 1);
-  return copy;
-}
 
 // The stream's own buffer gathers the writes, so the runtime's buffer would only add a copy.
 FILE* OpenForWriting(const char* path) {
@@ -203,7 +197,7 @@ class FileWriterStream final : public LibraryStream {
 bufstream* OpenFileWriter(const char* path, uint32_t buffer_size, FileCalls& calls) {
   if (!path || buffer_size == 0) return OpenFailure(EINVAL);
   std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[buffer_size]);
-  std::unique_ptr<char[]> name = CopyName(path);
+  std::unique_ptr<char[]> name = mp4mux::CopyText(path);
   if (!buffer || !name) return OpenFailure(ENOMEM);
   FILE* file = OpenForWriting(path);
   if (!file) return nullptr;
