@@ -114,6 +114,8 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   // among the `limit` oldest, leaving the sample queued with its size and times; null when
   // none is left.
   SampleBlock HandOverNextData(uint32_t* size, size_t limit);
+  // Queued samples whose bytes the buffer still holds (not handed over).
+  size_t GetHeldSampleCount() const { return samples.size() - handedOverCount; }
   // Removes the oldest sample; without releaseData its bytes are handed to the caller (null
   // with releaseData, or when the sample has none).
   SampleBlock ReleaseSample(bool releaseData);
