@@ -293,11 +293,11 @@ int64_t CMP4BuffersManager::NextDueTime(uint32_t trackId) {
   const mp4_box_settings& settings = Settings();
   if (settings.fragmented) {
     if (!InCollectingProfile(settings)) return kFragmentDue;
-    if (marks.empty() && LeadDrainedBefore(trackId)) PushMark(kCollectedFragment, trackId);
-    return marks.empty() ? kMissingTime : marks.front();
+    if (!hasMark && LeadDrainedBefore(trackId)) PushMark(kCollectedFragment, trackId);
+    return hasMark ? firstMark : kMissingTime;
   }
   if (!HasVideoStream()) return AudioChunkDuration();
-  if (!marks.empty()) return marks.front();
+  if (hasMark) return firstMark;
   if (settings.compatibilityProfile != 5 && LeadDrainedBefore(trackId)) {
     PushMark(SaturatedProduct(FramesPerChunk(), videoFrameDuration), trackId);
   }
@@ -311,19 +311,9 @@ int64_t CMP4BuffersManager::InterleavingWindow() const {
 }
 
 void CMP4BuffersManager::PushMark(int64_t duration, uint32_t) {
-  try {
-    marks.push_back(duration);
-  } catch (...) {
-  }
-}
-
-void CMP4BuffersManager::ResetMarks(int64_t duration) {
-  marks.clear();
-  PushMark(duration, 0);
-}
-
-void CMP4BuffersManager::PopMark() {
-  if (!marks.empty()) marks.pop_front();
+  if (hasMark) return;
+  hasMark = true;
+  firstMark = duration;
 }
 
 int32_t CMP4BuffersManager::SetEnded(uint32_t trackId) {

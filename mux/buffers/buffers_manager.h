@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <map>
 
 #include "mp4mux.h"
@@ -88,10 +87,10 @@ class CMP4BuffersManager {
   // How far in time a stream may run ahead of the others while its input is read: the span
   // of one chunk of the lead stream (plain output) or of one fragment.
   int64_t InterleavingWindow() const;
+  // The lead's first closed chunk or fragment sets the due time of every one that follows;
+  // later marks only confirm that one exists, so nothing is kept of them.
   void PushMark(int64_t duration, uint32_t trackId);
-  void ResetMarks(int64_t duration);
-  void PopMark();
-  uint32_t HasMarks() const { return static_cast<uint32_t>(marks.size()); }
+  bool HasMarks() const { return hasMark; }
 
   int32_t SetEnded(uint32_t trackId);
   int32_t OnOutputStarted();
@@ -120,7 +119,8 @@ class CMP4BuffersManager {
   uint32_t cursor = 0;  // track ID of the ready set's next entry; 0 = the first
   int64_t videoFrameDuration = -1;
   int64_t audioFrameDuration = -1;
-  std::deque<int64_t> marks;
+  bool hasMark = false;
+  int64_t firstMark = 0;
   uint32_t leadTrack = 0;
   time_control::CTimeControlManager timeControl;
 };

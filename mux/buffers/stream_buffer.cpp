@@ -1,5 +1,6 @@
 #include "mux/buffers/stream_buffer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "boxes/core/box_settings.h"
@@ -170,8 +171,8 @@ int32_t CMP4Buffer::PeekWritableSample(QueuedSample* out) {
   return 1;
 }
 
-SampleBlock CMP4Buffer::HandOverNextData(uint32_t* size) {
-  while (handedOverCount < samples.size()) {
+SampleBlock CMP4Buffer::HandOverNextData(uint32_t* size, size_t limit) {
+  while (handedOverCount < std::min(samples.size(), limit)) {
     CMP4BufferedSample& sample = *samples[handedOverCount++];
     if (sample.GetSize() == 0) continue;  // nothing to send: dropped when written
     *size = sample.GetSize();

@@ -111,8 +111,11 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   // dropped); -29 when its bytes are missing.
   int32_t PeekWritableSample(QueuedSample* out);
   // Hands over the bytes of the oldest queued sample that still has them, in queue order,
-  // leaving the sample queued with its size and times; null when none is left.
-  SampleBlock HandOverNextData(uint32_t* size);
+  // among the `limit` oldest, leaving the sample queued with its size and times; null when
+  // none is left.
+  SampleBlock HandOverNextData(uint32_t* size, size_t limit);
+  // Queued samples whose bytes the buffer still holds (not handed over).
+  size_t GetHeldSampleCount() const { return samples.size() - handedOverCount; }
   // Removes the oldest sample; without releaseData its bytes are handed to the caller (null
   // with releaseData, or when the sample has none).
   SampleBlock ReleaseSample(bool releaseData);
@@ -146,6 +149,7 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   CMP4StreamParserBase* GetParser() const { return parser.get(); }
   void SetChunkMode(uint32_t mode) { chunkMode = mode; }
   uint32_t GetChunkMode() const { return chunkMode; }
+  uint32_t GetSamplesPerChunk() const { return samplesPerChunk; }
   void SetDueDuration(int64_t value) { dueDuration = value; }
   void SetSamplesPerChunk(uint32_t value) { samplesPerChunk = value; }
   void SetBytesPerChunk(uint32_t value) { bytesPerChunk = value; }

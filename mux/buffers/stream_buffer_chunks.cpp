@@ -98,7 +98,7 @@ bool CMP4Buffer::IsChunkDue() {
   const int64_t due = manager->NextDueTime(GetTrackId());
   const bool sonyPcm = Settings().bIsSonyPcm != 0;
   if (sonyPcm || Fragmented()) {
-    if (manager->HasMarks() == 0 && manager->HasVideoStream()) return false;
+    if (!manager->HasMarks() && manager->HasVideoStream()) return false;
     const int64_t f = GetFrameDuration();
     // In the PCM frame mode a chunk is due once it lacks less than half a frame.
     return !(accumulatedDuration < due && (!sonyPcm || due - accumulatedDuration >= f / 2));
@@ -180,7 +180,7 @@ SampleBlock CMP4Buffer::ReleaseSample(bool releaseData) {
     ready = false;
   }
   if (settings.bISForSonyPSP) ready = IsChunkComplete();
-  if (settings.bIsSonyPcm && GetHandler() == kSound && manager->HasMarks() == 0) ready = false;
+  if (settings.bIsSonyPcm && GetHandler() == kSound && !manager->HasMarks()) ready = false;
   return data;
 }
 
@@ -261,7 +261,7 @@ bool CMP4Buffer::GetFragmentInfo(bool final, GroupRecord* out) {
     *out = fragments.front();
     return true;
   }
-  if ((!final && manager->HasMarks() == 0 && manager->HasVideoStream()) || !fragments.empty() || samples.empty()) {
+  if ((!final && !manager->HasMarks() && manager->HasVideoStream()) || !fragments.empty() || samples.empty()) {
     if (fragments.empty()) return false;
     *out = fragments.front();
     return true;

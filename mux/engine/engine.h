@@ -141,7 +141,9 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   int32_t PlaceSample(CMP4Buffer& buffer, TrackWriteState& track, uint64_t offset, int64_t start,
                       int64_t stop, bool sync, uint32_t picture_type, uint32_t size, bool new_chunk);
   int32_t EmitSample(SampleBlock data, uint32_t size);
-  bool SendsBytesAhead() const;
+  // The buffer whose queued bytes may go out before their chunk is written, with how many of
+  // its oldest samples may; null when none may.
+  CMP4Buffer* BufferSendingAhead(size_t* limit) const;
   int32_t SendQueuedBytes();
   int32_t WriteLastChunks();
   uint64_t NextMediaOffset() const;
@@ -197,6 +199,7 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   uint64_t media_start_ = 0;         // output position where the media bytes start
   uint64_t reordered_bytes_ = 0;     // media bytes in the reorder file
   uint64_t largest_chunk_offset_ = 0;
+  uint32_t last_chunk_track_ = 0;  // track of the last chunk written; 0 before the first
 };
 
 // The library's engine, for the muxer object's engine factory.

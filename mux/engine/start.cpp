@@ -85,6 +85,7 @@ int32_t CMP4MuxerEngine::ResetForNextFile() {
   media_start_ = 0;
   reordered_bytes_ = 0;
   largest_chunk_offset_ = 0;
+  last_chunk_track_ = 0;
 
   const DerivedBoxSettings derived = DeriveBoxSettings(owner_.Settings(), static_cast<int64_t>(std::time(nullptr)));
   box_settings_ = derived.box;

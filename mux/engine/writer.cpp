@@ -1,6 +1,8 @@
 // The interleaved writer of plain output: the ready chunks of the stream buffers go out as
 // output records (or into the reorder file), and every sample is recorded in the samples
 // table and in its track's sample tables.
+#include <algorithm>
+#include <cstdint>
 #include <new>
 #include <utility>
 
@@ -167,23 +169,43 @@ int32_t CMP4MuxerEngine::WriteChunk(CMP4Buffer& buffer, uint32_t count, bool new
     if (status < 0) return status;
   }
   buffer.FinishChunk();
+  last_chunk_track_ = buffer.GetTrackId();
   UpdateHold(buffer);
   return 0;
 }
 
-// The samples of a lone track follow each other in the file whatever its chunks are, so their
-// bytes need not wait in memory for a chunk to fill: they go out as soon as they are queued,
-// and the sample tables take them, at the offsets they went to, when their chunk is written.
-bool CMP4MuxerEngine::SendsBytesAhead() const {
-  return output_started_ && !fragmented_ && announced_ == 1 && AllStreamsSetUp();
+// Where the file's next chunk is known to be a stream's, the samples queued for it need not
+// wait in memory for the chunk to fill: they go out as soon as they are queued, and the sample
+// tables take them, at the offsets they went to, when their chunk is written.
+// - A lone track's samples follow each other in the file whatever its chunks are.
+// - Of a lead stream beside one other, in the first place of the buffers: while neither has
+//   ended, chunks are written in turns, the lead's first, and the final passes also start
+//   with the first buffer. So once the other stream's chunk (or none) was the last written,
+//   the lead's next chunk, its first samples per chunk, comes next.
+CMP4Buffer* CMP4MuxerEngine::BufferSendingAhead(size_t* limit) const {
+  if (!output_started_ || fragmented_ || !AllStreamsSetUp() || manager_->GetBufferCount() != announced_) {
+    return nullptr;
+  }
+  CMP4Buffer* first = manager_->GetBufferAt(0);
+  *limit = SIZE_MAX;
+  if (announced_ == 1) return first;
+  if (announced_ != 2 || ended_count_ != 0 || first->GetHandler() != leading_handler_ ||
+      first->GetChunkMode() != kChunkBySampleCount || last_chunk_track_ == first->GetTrackId()) {
+    return nullptr;
+  }
+  // A chunk size of 0 closes chunks of one sample.
+  *limit = std::max<uint32_t>(first->GetSamplesPerChunk(), 1);
+  return first;
 }
 
 int32_t CMP4MuxerEngine::SendQueuedBytes() {
-  if (!SendsBytesAhead()) return 0;
-  CMP4Buffer& buffer = *manager_->GetBufferAt(0);
+  size_t limit = 0;
+  CMP4Buffer* sending = BufferSendingAhead(&limit);
+  if (!sending) return 0;
+  CMP4Buffer& buffer = *sending;
   TrackWriteState& track = tracks_[buffer.GetTrackId()];
   uint32_t size = 0;
-  while (SampleBlock block = buffer.HandOverNextData(&size)) {
+  while (SampleBlock block = buffer.HandOverNextData(&size, limit)) {
     track.sent_offsets.push_back(NextMediaOffset());
     const int32_t status = EmitSample(std::move(block), size);
     if (status < 0) return status;

@@ -105,12 +105,23 @@ TEST(StreamBuffer, TenthSampleCompletesASampleCountChunk) {
   EXPECT_FALSE(video->IsReady());
   ASSERT_EQ(video->AddSample(Sample(9 * 400000, 400000)), 0);
   EXPECT_TRUE(video->IsReady());
-  EXPECT_EQ(f.manager->HasMarks(), 1u);
+  EXPECT_TRUE(f.manager->HasMarks());
   EXPECT_EQ(f.manager->NextDueTime(1), 4000000);
   uint32_t count = 0, bytes = 0;
   ASSERT_EQ(video->GetChunkInfo(&count, &bytes, 0), 0);
   EXPECT_EQ(count, 10u);
   EXPECT_EQ(bytes, 1000u);
+}
+
+// Every chunk of the lead pushes a mark; the first one decides the due time of all chunks, so
+// a long stream's marks are not kept.
+TEST(StreamBuffer, LaterMarksKeepTheFirstChunksDueTime) {
+  Fixture f;
+  f.Add(Record(1, "vide", "h264"), 400000);
+  f.manager->PushMark(4000000, 1);
+  for (int64_t i = 1; i <= 100000; ++i) f.manager->PushMark(4000000 + i, 1);
+  EXPECT_TRUE(f.manager->HasMarks());
+  EXPECT_EQ(f.manager->NextDueTime(1), 4000000);
 }
 
 TEST(StreamBuffer, SamplesPerChunkZeroDoesNotDivideByZero) {
