@@ -2,7 +2,6 @@
 // the writer's time rules, finishing decisions, and the state after a finished file.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -13,25 +12,12 @@
 #include "mux/engine/engine.h"
 #include "spl/h264/stream_descriptor.h"
 #include "support/alloc_fail.h"
+#include "support/captured_messages.h"
 
 namespace {
 
 using enginetest::Box;
 using mp4mux::CMP4MuxerEngine;
-
-std::vector<std::string>*& Errors() {
-  thread_local std::vector<std::string>* errors = nullptr;
-  return errors;
-}
-
-void CaptureError(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  if (Errors()) Errors()->push_back(text);
-}
 
 std::string Fixture(const std::string& name) {
   FILE* f = std::fopen((std::string(MP4MUX_FIXTURES_DIR) + "/" + name).c_str(), "rb");
@@ -48,10 +34,9 @@ std::string Fixture(const std::string& name) {
 class FakeOwner : public mp4mux::IMuxEngineOwner {
  public:
   FakeOwner() {
-    callbacks.err_printf = CaptureError;
-    Errors() = &errors;
+    callbacks.err_printf = testsupport::CaptureMessage;
+    testsupport::CapturedMessages().clear();
   }
-  ~FakeOwner() { Errors() = nullptr; }
 
   const mp4mux::InternalSettings& Settings() const override { return settings; }
   void ForceAtomOrderingOff() override { settings.atom_ordering = 0; }
@@ -83,7 +68,6 @@ class FakeOwner : public mp4mux::IMuxEngineOwner {
   SampleBlockPool pool;  // outlives the engine, which the rig declares after it
   mp4mux::InternalSettings settings;
   mp4mux::HostCallbacks callbacks = mp4mux::LoadHostCallbacks(nullptr);
-  std::vector<std::string> errors;
   std::string file;
   uint64_t base = 0;
   uint64_t jump = 0;
@@ -210,7 +194,7 @@ TEST(EngineDetection, FlashAcceptsH264AndOtherModesAreRefused) {
     rig.owner.settings.stream_compatibility = c.compatibility;
     rig.owner.settings.buffering_mode = c.buffering;
     EXPECT_EQ(rig.engine.Init(), -25) << c.refused;
-    EXPECT_EQ(rig.owner.errors, std::vector<std::string>{"settings: output mode not supported: " + c.refused});
+    EXPECT_EQ(testsupport::CapturedMessages(), std::vector<std::string>{"settings: output mode not supported: " + c.refused});
   }
   Rig fragmented;
   fragmented.owner.settings.fragmented = 1;
@@ -495,7 +479,7 @@ TEST(EngineFinish, MediaDataBeyond32BitsFailsIn3gp) {
   ASSERT_EQ(Push(rig.engine, &id, Fixture("h264_nobframes.264")), 0);
   EXPECT_EQ(rig.engine.EndOfStream(id), -28);
   EXPECT_FALSE(rig.engine.IsFinishing());
-  ASSERT_FALSE(rig.owner.errors.empty());
+  ASSERT_FALSE(testsupport::CapturedMessages().empty());
 }
 
 TEST(EngineFinish, LongMoviesTimescale) {
