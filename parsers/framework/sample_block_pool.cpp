@@ -55,7 +55,11 @@ SampleBlock SampleBlockPool::Acquire(uint32_t size) {
   lastAsked[c] = ++requests;
   const SampleBlockReturn giveBack(this, static_cast<uint8_t>(c));
   uint8_t* block = kept[c];
-  if (!block) return SampleBlock(new (std::nothrow) uint8_t[CapacityOf(c)], giveBack);
+  if (!block) {
+    SampleBlock fresh(new (std::nothrow) uint8_t[CapacityOf(c)], giveBack);
+    if (fresh) ReleaseUnused(CapacityOf(c));
+    return fresh;
+  }
   kept[c] = NextOf(block);
   keptBytes -= CapacityOf(c);
   return SampleBlock(block, giveBack);
@@ -89,6 +93,16 @@ void SampleBlockPool::FreeOneOf(uint32_t sizeClass) {
   kept[sizeClass] = NextOf(block);
   keptBytes -= CapacityOf(sizeClass);
   delete[] block;
+}
+
+void SampleBlockPool::ReleaseUnused(uint64_t bytes) {
+  uint64_t released = 0;
+  while (released < bytes) {
+    const uint32_t stalest = StalestKeptClass();
+    if (stalest == kClassCount) return;
+    released += CapacityOf(stalest);
+    FreeOneOf(stalest);
+  }
 }
 
 void SampleBlockPool::SweepStaleClass() {

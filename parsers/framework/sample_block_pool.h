@@ -73,6 +73,11 @@ class SampleBlockPool {
   // The class with kept blocks that was asked for least recently; kClassCount when none.
   uint32_t StalestKeptClass() const;
   void FreeOneOf(uint32_t sizeClass);
+  // Frees kept blocks of at least `bytes`, stalest class first. A request no kept block
+  // serves does this for the block it takes from the heap, so kept and handed-out bytes
+  // together grow only while nothing is kept: when a stream's sizes change (a run of large
+  // pictures), the blocks of the sizes it left make room for the new ones.
+  void ReleaseUnused(uint64_t bytes);
   // Looks at one class per request, in turn, and frees its blocks when they are stale.
   void SweepStaleClass();
 

@@ -32,17 +32,21 @@ TEST(SampleBlockPool, FreedBlocksServeLaterSamplesOfTheirSize) {
   EXPECT_GE(pool.KeptBytes(), 100000u);
   EXPECT_LE(pool.KeptBytes(), 125000u) << "at most a quarter above the size";
 
-  // A slightly smaller sample takes the kept block, a much smaller one gets a new block.
+  // A slightly smaller sample takes the kept block.
   SampleBlock again = pool.Acquire(90000);
   EXPECT_EQ(again.get(), address);
   EXPECT_EQ(pool.KeptBytes(), 0u);
   again.reset();
+  // A much smaller or a larger sample never takes it but gets a new block, and the kept
+  // block of a size not asked for goes back to the heap to make room for it.
   SampleBlock small = pool.Acquire(30000);
-  EXPECT_NE(small.get(), address);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(pool.KeptBlocks(), 0u);
+  small.reset();
   EXPECT_EQ(pool.KeptBlocks(), 1u);
-  // A larger sample than the kept block never takes it.
   SampleBlock large = pool.Acquire(200000);
-  EXPECT_NE(large.get(), address);
+  ASSERT_TRUE(large);
+  EXPECT_EQ(pool.KeptBlocks(), 0u) << "a larger sample takes no smaller kept block";
 }
 
 TEST(SampleBlockPool, SteadyStateAllocatesNothing) {
