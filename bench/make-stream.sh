@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Writes the benchmark's streams to build/bench/ (BENCH_DIR): H.264 of 60 s and 120 s of noisy
-# 1080p30 at 40 Mbit/s, and beside each the same length of AAC (a 440 Hz sine, 48 kHz stereo,
-# 192 kbit/s, native encoder, ADTS); then the 360 s pair, the 120 s pair three times over.
+# Writes the benchmark's streams to build/bench/ (BENCH_DIR): H.264 of 60 s, 120 s and 360 s of
+# noisy 1080p30 at 40 Mbit/s, and beside each the same length of AAC (a 440 Hz sine, 48 kHz
+# stereo, 192 kbit/s, native encoder, ADTS). Each length is encoded in one run, so the encoder's
+# start-up run of large pictures comes once, at the start, as in a real stream of that length.
 # About 2.7 GB in all (the 360 s video is 1.8 GB). They are large and not committed; run once
 # before bench/run.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${BENCH_DIR:-build/bench}
 mkdir -p "$out"
-for seconds in 60 120; do
+for seconds in 60 120 360; do
   video="$out/stream_${seconds}s.264"
   audio="$out/stream_${seconds}s.aac"
   if [ ! -s "$video" ]; then
@@ -21,11 +22,4 @@ for seconds in 60 120; do
       -c:a aac -b:a 192k -f adts "$audio"
     echo "wrote $audio"
   fi
-done
-# Each repeat starts at a key frame with its parameter sets, and ADTS frames stand alone.
-for kind in 264 aac; do
-  file="$out/stream_360s.$kind"
-  [ -s "$file" ] && continue
-  cat "$out/stream_120s.$kind" "$out/stream_120s.$kind" "$out/stream_120s.$kind" > "$file"
-  echo "wrote $file"
 done
