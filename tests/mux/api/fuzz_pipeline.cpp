@@ -7,7 +7,6 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "mp4mux.h"
 #include "tests/e2e/engine_box_walk.h"
 #include "tests/fuzz/push_pieces.h"
+#include "tests/support/captured_messages.h"
 #include "tests/support/memory_bufstream.h"
 
 namespace {
@@ -48,7 +48,6 @@ Mode ReadMode(uint8_t flags, uint8_t seed) {
 // What the host functions see of the run under way; the callbacks carry no context.
 struct HostState {
   uint32_t read_size = 65536;
-  std::vector<std::string>* errors = nullptr;
 };
 
 HostState& Host() {
@@ -56,26 +55,17 @@ HostState& Host() {
   return state;
 }
 
-void ErrPrintf(const char* format, ...) {
-  char text[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  if (Host().errors) Host().errors->push_back(text);
-}
-
 uint32_t DataCtr(bufstream_tt*, uint32_t) { return Host().read_size; }
 
 void* PacedResources(const char* name) {
   const std::string n = name;
-  if (n == "err_printf") return reinterpret_cast<void*>(ErrPrintf);
+  if (n == "err_printf") return reinterpret_cast<void*>(testsupport::CaptureMessage);
   if (n == "data_ctr") return reinterpret_cast<void*>(DataCtr);
   return nullptr;
 }
 
 void* Resources(const char* name) {
-  return std::string(name) == "err_printf" ? reinterpret_cast<void*>(ErrPrintf) : nullptr;
+  return std::string(name) == "err_printf" ? reinterpret_cast<void*>(testsupport::CaptureMessage) : nullptr;
 }
 
 // The stream as a file without a name on disk, opened by the library through /proc.
@@ -122,8 +112,8 @@ std::string Push(bufstream_tt* bs, const uint8_t* data, size_t size, const Mode&
 // One run on h: add the input, name the output, mux, finish.
 Outcome Run(MuxHandle* h, const uint8_t* data, size_t size, const Mode& mode, const MemoryFile& file) {
   Outcome outcome;
-  std::vector<std::string> errors;
-  Host().errors = &errors;
+  std::vector<std::string>& errors = testsupport::CapturedMessages();
+  errors.clear();
   testsupport::MemoryBufstream output;
   output.set_apply_write_at(true);
   testsupport::MemoryBufstream input(std::vector<uint8_t>(data, data + size));
@@ -149,7 +139,6 @@ Outcome Run(MuxHandle* h, const uint8_t* data, size_t size, const Mode& mode, co
     outcome.answers.push_back("run " + std::to_string(mp4Mux(h)));
   }
   outcome.answers.push_back("done " + std::to_string(mp4MuxDone(h, 0)));
-  Host().errors = nullptr;
   outcome.answers.insert(outcome.answers.end(), errors.begin(), errors.end());
   outcome.file = enginetest::WithoutTimes(std::string(output.written().begin(), output.written().end()));
   return outcome;
