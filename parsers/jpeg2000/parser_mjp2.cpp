@@ -65,7 +65,7 @@ CMP4StreamParserMJP2::Box CMP4StreamParserMJP2::ReadBox(bool final, uint64_t* bo
     if (!final) return Box::kIncomplete;
     if (!codestream) return Box::kDamaged;
     // A picture cut short, or a size past the data: it runs to the next 'jp2c' box.
-    const uint64_t next = FindCodestreamType(header);
+    const uint64_t next = FindCodestreamType(header + kSizeField);
     length = next < size ? next - kSizeField : size;
   }
   *boxSize = length;

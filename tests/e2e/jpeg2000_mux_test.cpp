@@ -8,6 +8,8 @@
 
 #include "e2e/aac_e2e_support.h"
 #include "e2e/engine_test_host.h"
+#include "mp4mux.h"
+#include "support/memory_bufstream.h"
 
 namespace {
 
@@ -182,6 +184,50 @@ TEST(Jpeg2000Mux, ReadSizesGiveTheSameFile) {
     EXPECT_EQ(files[0], files[1]) << fixture;
     EXPECT_EQ(files[0], files[2]) << fixture;
     EXPECT_FALSE(ReadVideoTrack(files[0]).entryType.empty()) << fixture;
+  }
+}
+
+// A host describes the codestreams itself and pushes them in pieces without times: the track
+// takes the record's size, and its rate or 25 pictures per second without one.
+TEST(Jpeg2000Mux, HostRecord) {
+  REQUIRE_ORACLE();
+  oracle::TempDir dir;
+  const std::string input = oracle::FixturePath("jpeg2000_160x120.j2k");
+  const std::string bytes = oracle::ReadFile(input);
+  for (double rate : {0.0, 30.0}) {
+    const std::string out = dir.File("host.mp4");
+    mp4_m_settings settings;
+    mp4MuxDefaults(&settings, 0);
+    MuxHandle* h = mp4MuxNew(nullptr, &settings);
+    ASSERT_NE(nullptr, h);
+    testsupport::MemoryBufstream pushed;
+    pushed.stream()->owner = &pushed;
+    bool ok = mp4MuxAddStream(h, nullptr, pushed.stream()) == 0 && mp4MuxInitFile(h, 0, out.c_str()) == 0;
+    bufstream_tt* bs = pushed.stream();
+    mp4_stream_info record{};
+    record.handler = 0x76696465;  // 'vide'
+    record.codec = 0x6A703263;    // "jp2c"
+    record.rate = rate;
+    record.width = 160;
+    record.height = 120;
+    ok = ok && bs->aux_request(bs, 0, MP4MUX_PUSH_STREAM_INFO, &record, sizeof record) == 0;
+    for (size_t at = 0; ok && at < bytes.size(); at += 4096) {
+      const std::string piece = bytes.substr(at, 4096);
+      mp4_data_record data{reinterpret_cast<const uint8_t*>(piece.data()), static_cast<uint32_t>(piece.size()),
+                           nullptr, 0};
+      ok = bs->aux_request(bs, 0, MP4MUX_PUSH_SAMPLE, &data, sizeof data) == 0;
+    }
+    ok = mp4MuxDone(h, ok ? 0 : 1) == 0 && ok;
+    mp4MuxFree(h);
+    ASSERT_TRUE(ok) << rate;
+    const oracle::ProbeResult probe = oracle::ProbeClean(out);
+    EXPECT_TRUE(probe.clean) << probe.diagnostics;
+    EXPECT_EQ(oracle::VideoHashes(input, false, "j2k_pipe"), oracle::VideoHashes(out));
+    const std::string duration = rate == 30.0 ? "duration_time=0.033333" : "duration_time=0.040000";
+    EXPECT_EQ(std::vector<std::string>(8, duration + " flags=K_"), VideoPackets(probe)) << rate;
+    const VideoTrack track = ReadVideoTrack(oracle::ReadFile(out));
+    EXPECT_EQ(160u, track.ihdrWidth);
+    EXPECT_EQ(rate == 30.0 ? 30000u : 25000u, track.timescale);
   }
 }
 
