@@ -3,6 +3,7 @@
 // 1/25 s per picture in an 'mj2c' entry.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,10 +70,18 @@ std::vector<std::string> VideoPackets(const oracle::ProbeResult& probe) {
   return packets;
 }
 
+// The decoded pictures of an input, decoded once per test program.
+const std::vector<std::string>& SourceHashes(const std::string& input) {
+  static std::map<std::string, std::vector<std::string>> decoded;
+  auto it = decoded.find(input);
+  if (it == decoded.end()) it = decoded.emplace(input, oracle::VideoHashes(input, false, "j2k_pipe")).first;
+  return it->second;
+}
+
 void ExpectPictures(const std::string& out, const std::string& input, const std::string& context) {
   const oracle::ProbeResult probe = oracle::ProbeClean(out);
   EXPECT_TRUE(probe.clean) << context << ": " << probe.diagnostics;
-  const std::vector<std::string> source = oracle::VideoHashes(input, false, "j2k_pipe");
+  const std::vector<std::string>& source = SourceHashes(input);
   ASSERT_EQ(8u, source.size()) << context;
   EXPECT_EQ(source, oracle::VideoHashes(out)) << context;
   EXPECT_EQ(std::vector<std::string>(8, "duration_time=0.040000 flags=K_"), VideoPackets(probe)) << context;
@@ -137,6 +146,42 @@ TEST(Jpeg2000Mux, MotionJpeg2000Output) {
     EXPECT_FALSE(track.hasSyncTable) << context;
     if (c.withAudio) {
       EXPECT_EQ(audioMd5, oracle::AudioMd5(out)) << context;
+    }
+  }
+}
+
+TEST(Jpeg2000Mux, FragmentedOutput) {
+  REQUIRE_ORACLE();
+  oracle::TempDir dir;
+  const std::string audio = oracle::FixturePath("aac_lc.adts");
+  for (const char* preset : {"0", "0x7102"}) {
+    for (const char* fixture : {"jpeg2000_160x120.j2k", "jpeg2000_160x120.jp2"}) {
+      const std::string context = std::string(preset) + " " + fixture;
+      const std::string out = dir.File("frag.mp4");
+      const std::string input = oracle::FixturePath(fixture);
+      ASSERT_EQ(0, aace2e::RunHost("-p " + std::string(preset) + " --fragmented -o " + ShellQuote(out) + " " +
+                                   ShellQuote(input) + " " + ShellQuote(audio)))
+          << context;
+      const oracle::ProbeResult probe = oracle::ProbeClean(out);
+      EXPECT_EQ(0, probe.exit_code) << context;
+      // One 'sdtp' per track fragment is legal; ffmpeg keeps one per track and says so.
+      for (const std::string& line : oracle::Lines(probe.diagnostics)) {
+        EXPECT_NE(std::string::npos, line.find("Duplicated SDTP atom")) << line;
+      }
+      EXPECT_EQ(SourceHashes(input), oracle::VideoHashes(out)) << context;
+      // ffprobe gives fragment samples of codecs without a parser no duration: the times of
+      // the pictures show their steps.
+      std::vector<std::string> times;
+      for (const std::string& line : oracle::Lines(probe.output)) {
+        if (line.rfind("packet|codec_type=video", 0) != 0) continue;
+        const size_t pts = line.find("pts_time=");
+        times.push_back(line.substr(pts, line.find('|', pts) - pts));
+      }
+      const std::vector<std::string> steps = {"pts_time=0.000000", "pts_time=0.040000", "pts_time=0.080000",
+                                              "pts_time=0.120000", "pts_time=0.160000", "pts_time=0.200000",
+                                              "pts_time=0.240000", "pts_time=0.280000"};
+      EXPECT_EQ(steps, times) << context;
+      EXPECT_EQ(oracle::AudioMd5(audio), oracle::AudioMd5(out)) << context;
     }
   }
 }
@@ -222,7 +267,7 @@ TEST(Jpeg2000Mux, HostRecord) {
     ASSERT_TRUE(ok) << rate;
     const oracle::ProbeResult probe = oracle::ProbeClean(out);
     EXPECT_TRUE(probe.clean) << probe.diagnostics;
-    EXPECT_EQ(oracle::VideoHashes(input, false, "j2k_pipe"), oracle::VideoHashes(out));
+    EXPECT_EQ(SourceHashes(input), oracle::VideoHashes(out));
     const std::string duration = rate == 30.0 ? "duration_time=0.033333" : "duration_time=0.040000";
     EXPECT_EQ(std::vector<std::string>(8, duration + " flags=K_"), VideoPackets(probe)) << rate;
     const VideoTrack track = ReadVideoTrack(oracle::ReadFile(out));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "parser_support.h"
+#include "support/alloc_fail.h"
 
 namespace {
 
@@ -139,6 +140,38 @@ TEST(Jpeg2000Parser, RefusedSampleIsRetriedWithItsTime) {
     const std::vector<Picture> expected = {{sample(a), 0, 400000}, {sample(b), 400000, 800000},
                                            {sample(c), 800000, 1200000}};
     EXPECT_EQ(expected, run.Pictures());
+  }
+}
+
+// Every allocation of a hand-over fails once in turn: the picture is retried by the next
+// call, and times stay gapless.
+TEST(Jpeg2000Parser, AllocationFailuresAreRetried) {
+  for (Kind kind : {Kind::kCodestreams, Kind::kFiles}) {
+    const auto wrap = [kind](const Bytes& c) { return kind == Kind::kFiles ? j2ktest::Jp2File(c) : c; };
+    const auto sample = [kind](const Bytes& c) { return kind == Kind::kFiles ? CodestreamBox(c) : c; };
+    const Bytes a = Stream(1), b = Stream(2);
+    const std::vector<Picture> expected = {{sample(a), 0, 400000}, {sample(b), 400000, 800000}};
+    for (uint64_t k = 1;; ++k) {
+      ParserRun run(kind);
+      // The owner takes nothing at first, so that all bytes are queued before the failures.
+      run.owner.addResult = -29;
+      run.Push(Concat({wrap(a), wrap(b)}));
+      run.owner.addResult = 0;
+      int32_t status = 0;
+      bool hit = false;
+      {
+        testsupport::ScopedAllocationFailure failure(k);
+        status = run.Parser().Parse(false);
+        hit = testsupport::AllocationFailureHit();
+      }
+      EXPECT_EQ(hit ? -29 : 0, status) << k;
+      run.status = 0;
+      run.Note(run.Parser().Parse(false));
+      run.Finish();
+      EXPECT_EQ(0, run.status) << k;
+      EXPECT_EQ(expected, run.Pictures()) << k;
+      if (!hit) break;
+    }
   }
 }
 
