@@ -3,7 +3,8 @@
 # one run: the H.264 streams alone (60 s, 120 s) in plain and movie-first output (--moov-first
 # against -movflags +faststart), and the H.264 + AAC pairs (60 s, 120 s, 360 s) in plain,
 # movie-first and fragmented output (ffmpeg's -movflags +frag_keyframe+empty_moov for
-# reference), beside a bare `cat` of the inputs, the copy limit. The contenders of a case take
+# reference), beside a bare `cat` of the inputs, the copy limit; and 100 raw 1080p JPEG 2000
+# codestreams in plain output (ffmpeg reads them with -f j2k_pipe). The contenders of a case take
 # turns, RUNS rounds (default 5, at least 3). The table shows medians of wall time, CPU time
 # (user + system), peak RSS and minor page faults, the bytes copied in user space per input
 # byte (from one more run of each under build/libcopy_counter.so), and the ratios to ffmpeg in
@@ -30,6 +31,7 @@ for s in 60 120 360; do
     [ -s "$bench/stream_${s}s.$kind" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
   done
 done
+[ -s "$bench/stream_j2k.j2k" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
 work=$(mktemp -d "${BENCH_TMPFS:-/dev/shm}/mp4mux-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 [ "$(stat -f -c %T "$work")" = tmpfs ] || echo "note: $work is not on a tmpfs" >&2
@@ -55,6 +57,7 @@ command_of() {
       for input in "${inputs[@]}"; do
         case $input in
           *.264) cmd+=(-f h264 -i "$input") ;;
+          *.j2k) cmd+=(-f j2k_pipe -i "$input") ;;
           *) cmd+=(-f aac -i "$input") ;;
         esac
       done
@@ -174,7 +177,10 @@ for s in 60 120; do
   inputs=("$bench/stream_${s}s.264")
   run_case "${s}s"
 done
-contenders=("cat -" "${contenders[@]}" "mp4mux fragmented" "ffmpeg fragmented")
+inputs=("$bench/stream_j2k.j2k")
+contenders=("mp4mux plain" "ffmpeg plain")
+run_case "j2k"
+contenders=("cat -" "mp4mux plain" "ffmpeg plain" "mp4mux moov-first" "ffmpeg moov-first" "mp4mux fragmented" "ffmpeg fragmented")
 for s in 60 120 360; do
   inputs=("$bench/stream_${s}s.264" "$bench/stream_${s}s.aac")
   run_case "pair ${s}s"
@@ -190,6 +196,7 @@ for mode in plain moov-first; do
   check "RSS growth 60 s -> 120 s ($mode) kB" \
     $(( $(field "120s mp4mux $mode" '' 3) - $(field "60s mp4mux $mode" '' 3) )) '<' 1024
 done
+check "j2k plain: wall / ffmpeg" "$(field "j2k mp4mux plain" "j2k ffmpeg plain" 1)" '<=' 1.0
 pair="pair 120s"
 check "$pair plain: wall / cat" "$(field "$pair mp4mux plain" "$pair cat -" 1)" '<=' 1.15
 check "$pair plain: wall / ffmpeg" "$(field "$pair mp4mux plain" "$pair ffmpeg plain" 1)" '<=' 0.8

@@ -189,6 +189,7 @@ uint32_t CMP4SampleDescriptionAtom::GetMediaRate() const {
   if (configuration_.esds != nullptr && configuration_.esds->Properties().rate != 0) {
     return configuration_.esds->Properties().rate;
   }
+  if (configuration_.jp2h != nullptr) return configuration_.jp2h->rate;
   if (entries_.empty()) return 0;
   const float rate = entries_[0]->rate;
   return rate >= 0.0f && rate < 4294967296.0f ? static_cast<uint32_t>(rate) : 0;
@@ -230,6 +231,7 @@ CMP4BaseAtom* CMP4SampleDescriptionAtom::WrittenConfiguration() const {
   // Sony PCM sound entries carry no esds.
   const bool esdsWritten = !(Settings().bIsSonyPcm && configuration_.mediaKind == FourCC("soun"));
   if (configuration_.esds != nullptr && esdsWritten) return configuration_.esds.get();
+  if (configuration_.jp2h != nullptr) return configuration_.jp2h.get();
   return configuration_.avcC.get();
 }
 
@@ -446,6 +448,13 @@ int32_t CMP4SampleDescriptionAtom::ReadEntryChildren(CMP4BaseStream& stream, uin
         e.displayRect[3] = e.height;
       }
       configuration_.avcC = std::move(avcC);
+    } else if (type == FourCC("jp2h")) {
+      std::unique_ptr<CMJ2SpecificBoxAtom> jp2h(new (std::nothrow) CMJ2SpecificBoxAtom(context_));
+      if (jp2h == nullptr) return kNoMemory;
+      jp2h->AdoptHeader(header);
+      status = jp2h->Read(stream);
+      if (status < 0) return status;
+      configuration_.jp2h = std::move(jp2h);
     }
     status = SkipToChildEnd(stream, start, header.GetSize());
     if (status < 0) return status;

@@ -1,5 +1,5 @@
 // The sample description box 'stsd': the track's sample entry records, the codec configuration
-// box of the entry ('esds' or 'avcC'), an optional protection scheme box and one further box.
+// box of the entry ('esds', 'avcC' or 'jp2h'), an optional protection scheme box and one further box.
 // The sample entry builder fills it with one entry; track set-up and the movie operations
 // adjust the first entry. A description read from a file keeps its payload, is written back
 // unchanged and is parsed into entry records on request (ReadEntries).
@@ -13,6 +13,7 @@
 #include "boxes/core/base_atom.h"
 #include "boxes/sample_entries/avc_config_atom.h"
 #include "boxes/sample_entries/es_descriptor_atom.h"
+#include "boxes/sample_entries/mj2_specific_box_atom.h"
 
 namespace mp4box {
 
@@ -85,6 +86,7 @@ class CMP4SampleDescriptionAtom : public CMP4FullAtom {
     uint32_t entryType = 0;
     std::unique_ptr<CMP4ESDAtom> esds;
     std::unique_ptr<CH264SpecificBoxAtom> avcC;
+    std::unique_ptr<CMJ2SpecificBoxAtom> jp2h;
     uint32_t subtitleKind = 3;  // kinds 1 and 2 list "image/png" as an auxiliary MIME type
     std::string xmlNamespace;
     std::string xmlSchemaLocation;
@@ -118,6 +120,7 @@ class CMP4SampleDescriptionAtom : public CMP4FullAtom {
   uint32_t GetEntryType() const { return configuration_.entryType; }
   const CMP4ESDAtom* GetEsds() const { return configuration_.esds.get(); }
   CH264SpecificBoxAtom* GetAvcConfig() const { return configuration_.avcC.get(); }
+  CMJ2SpecificBoxAtom* GetJp2Header() const { return configuration_.jp2h.get(); }
   // Written before the configuration box; replaces an earlier one.
   void SetProtectionScheme(std::unique_ptr<CMP4BaseAtom> sinf) { protectionScheme_ = std::move(sinf); }
   // Written after the configuration box; replaces an earlier one.
@@ -133,7 +136,8 @@ class CMP4SampleDescriptionAtom : public CMP4FullAtom {
 
   void SetFirstEntryRate(uint32_t rate);
   void SetFirstEntrySize(uint16_t width, uint16_t height);
-  // The rate the configuration reports: the avcC rate, the esds rate, else the first entry's.
+  // The rate the configuration reports: the avcC rate, the esds rate, the jp2h rate, else
+  // the first entry's.
   uint32_t GetMediaRate() const;
   // The decoder configuration bytes: the esds decoder specific info or the avcC payload.
   uint32_t GetDecoderConfig(const uint8_t** out) const;

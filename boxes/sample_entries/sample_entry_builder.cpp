@@ -36,6 +36,8 @@ constexpr EntryRow kRows[] = {
     {FourCC("mp3 "), FourCC("soun"), FourCC("mp4a"), 0x6B},
     {FourCC("mp4 "), FourCC("vide"), FourCC("mp4v"), 0x20},
     {FourCC("mpg2"), FourCC("vide"), FourCC("mp4v"), 0x61},
+    {FourCC("jp2c"), FourCC("vide"), FourCC("mj2c"), kNoEsds},  // raw codestreams
+    {FourCC("mjpg"), FourCC("vide"), FourCC("mj2c"), kNoEsds},  // JP2 files
     {FourCC("twos"), FourCC("soun"), FourCC("twos"), kNoEsds},
     {FourCC("sowt"), FourCC("soun"), FourCC("sowt"), kNoEsds},
     {FourCC("lpcm"), FourCC("soun"), FourCC("twos"), kNoEsds},  // big-endian samples
@@ -124,6 +126,31 @@ int32_t BuildAvcC(const CMP4SampleDescriptionAtom& stsd, const mp4_stream_info& 
   return kOk;
 }
 
+// The JP2 header of a Motion JPEG 2000 entry: the record's picture size with three 8-bit
+// components, and the sYCC colour space.
+int32_t BuildJp2Header(const CMP4SampleDescriptionAtom& stsd, const mp4_stream_info& record,
+                       std::unique_ptr<CMJ2SpecificBoxAtom>* out) {
+  double rate = 0;
+  int32_t status = RecordRate(record, &rate);
+  if (status < 0) return status;
+  if (!FitsU32(rate * 1000.0)) return kInvalid;
+  std::unique_ptr<CMJ2SpecificBoxAtom> jp2h(new (std::nothrow) CMJ2SpecificBoxAtom(stsd.Context()));
+  if (jp2h == nullptr) return kNoMemory;
+  status = jp2h->CreateImageHeader();
+  if (status >= 0) status = jp2h->CreateColourSpecification();
+  if (status < 0) return status;
+  jp2h->rate = static_cast<uint32_t>(rate * 1000.0);
+  jp2h->GetImageHeader()->height = record.height;
+  jp2h->GetImageHeader()->width = record.width;
+  *out = std::move(jp2h);
+  return kOk;
+}
+
+void SetCompressorName(SampleEntryRecord& entry, const char* name, size_t length) {
+  entry.compressorName[0] = static_cast<uint8_t>(length);
+  std::memcpy(entry.compressorName + 1, name, length);
+}
+
 int32_t FillVisualSampleEntry(const CMP4SampleDescriptionAtom& stsd, SampleEntryRecord& entry) {
   const mp4_box_settings& settings = *stsd.Context()->settings;
   uint64_t width = entry.width, height = entry.height;
@@ -136,8 +163,7 @@ int32_t FillVisualSampleEntry(const CMP4SampleDescriptionAtom& stsd, SampleEntry
     entry.hSpacing = p.sarWidth;
     entry.vSpacing = p.sarHeight;
     static constexpr char kName[] = "AVC Coding";
-    entry.compressorName[0] = sizeof(kName) - 1;
-    std::memcpy(entry.compressorName + 1, kName, sizeof(kName) - 1);
+    SetCompressorName(entry, kName, sizeof(kName) - 1);
     entry.rate = static_cast<float>(settings.bISForSonyPSP ? 30000 : avcC->GetRate());
   } else if (const CMP4ESDAtom* esds = stsd.GetEsds()) {
     const EsStreamProperties& p = esds->Properties();
@@ -147,6 +173,16 @@ int32_t FillVisualSampleEntry(const CMP4SampleDescriptionAtom& stsd, SampleEntry
     entry.hSpacing = p.hSpacing;
     entry.vSpacing = p.vSpacing;
     entry.rate = static_cast<float>(p.rate);
+  } else if (const CMJ2SpecificBoxAtom* jp2h = stsd.GetJp2Header()) {
+    entry.profile = 0;
+    if (const CMJ2ImageHeaderAtom* ihdr = jp2h->GetImageHeader()) {
+      width = ihdr->width;
+      height = ihdr->height;
+    }
+    entry.hSpacing = entry.vSpacing = 1;
+    static constexpr char kName[] = "Motion JPEG2000";
+    SetCompressorName(entry, kName, sizeof(kName) - 1);
+    entry.rate = static_cast<float>(jp2h->rate);
   }
   if (width > 0xFFFF || height > 0xFFFF) return kInvalid;
   entry.width = static_cast<uint16_t>(width);
@@ -260,6 +296,8 @@ int32_t BuildSampleEntry(CMP4SampleDescriptionAtom& stsd, const mp4_stream_info&
   int32_t status = kOk;
   if (row->entryType == FourCC("avc1")) {
     status = BuildAvcC(stsd, record, &configuration.avcC);
+  } else if (row->entryType == FourCC("mj2c")) {
+    status = BuildJp2Header(stsd, record, &configuration.jp2h);
   } else if (row->objectType != kNoEsds) {
     status = BuildEsds(stsd, record, *row, &configuration.esds);
   } else if (row->mediaKind == FourCC("sthd")) {

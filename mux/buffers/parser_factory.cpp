@@ -8,6 +8,8 @@
 #include "mux/buffers/stream_buffer.h"
 #include "parsers/aac/parser.h"
 #include "parsers/h264/parser.h"
+#include "parsers/jpeg2000/parser_jpeg2000.h"
+#include "parsers/jpeg2000/parser_mjp2.h"
 
 namespace {
 
@@ -25,6 +27,15 @@ CMP4StreamParserBase* CreateAac(CMP4Buffer& owner, const mp4_stream_info& record
   return new (std::nothrow) CMP4StreamParserAAC(&owner, record.variant, rate);
 }
 
+// Pictures of JPEG 2000 input carry no times: the record's rate times them.
+CMP4StreamParserBase* CreateJpeg2000(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserJPEG2000(&owner, record.rate);
+}
+
+CMP4StreamParserBase* CreateMjp2(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserMJP2(&owner, record.rate);
+}
+
 struct FactoryRow {
   uint32_t codec;
   CMP4StreamParserBase* (*create)(CMP4Buffer&, const mp4_stream_info&, CMP4BuffersManager&);
@@ -35,6 +46,8 @@ constexpr FactoryRow kParsers[] = {
     {FourCC("h264"), CreateH264},
     {FourCC("avc "), CreateH264},
     {FourCC("aac "), CreateAac},
+    {FourCC("jp2c"), CreateJpeg2000},
+    {FourCC("mjpg"), CreateMjp2},
 };
 
 }  // namespace

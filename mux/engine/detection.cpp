@@ -3,6 +3,7 @@
 
 #include "mux/engine/aac_stream_setup.h"
 #include "mux/engine/engine.h"
+#include "mux/engine/jpeg2000_stream_setup.h"
 #include "spl/h264/stream_descriptor.h"
 
 namespace mp4mux {
@@ -58,7 +59,8 @@ int32_t UndetectedStatus(const mp4_data_record& data, bool pushed) {
   if (data.length > kDtsHdHeaderLength && std::memcmp(data.data, kDtsHdHeader, kDtsHdHeaderLength) == 0) {
     return kStreamNotSettled;
   }
-  if (data.length < kDetectionWindow && (MayBecomeH264(data.data, data.length) || MayBecomeAac(data.data, data.length))) {
+  if (data.length < kDetectionWindow && (MayBecomeH264(data.data, data.length) || MayBecomeAac(data.data, data.length) ||
+                                          MayBecomeJpeg2000(data.data, data.length))) {
     return kStreamNotSettled;
   }
   return kStreamNotSupported;
@@ -77,6 +79,10 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
     // Pushed data is probed strictly unless the settings relax it.
     const uint32_t strict = pushed_ && owner_.Settings().relaxed_detection == 0 ? 1 : 0;
     status = SetupAacRecordByDetection(data.data, data.length, strict, owner_.Callbacks().wrn_printf, record);
+    if (status == 0) {
+      status = SetupJpeg2000RecordByDetection(data.data, data.length, owner_.Settings().InputVideoTimescale,
+                                              box_settings_.bISForSonyPSP != 0, record);
+    }
     if (status == 0) return UndetectedStatus(data, pushed_);
   }
   if (status >= 0) status = CheckCodecForMode(record.info());

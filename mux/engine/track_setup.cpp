@@ -5,6 +5,7 @@
 #include "boxes/movie/track_setup.h"
 #include "mux/engine/aac_stream_setup.h"
 #include "mux/engine/engine.h"
+#include "mux/engine/jpeg2000_stream_setup.h"
 
 namespace mp4mux {
 namespace {
@@ -78,7 +79,9 @@ int32_t CMP4MuxerEngine::BuildTrack(const StreamRecord& record) {
   setup.configurationLength = info.configuration_size;
   setup.streamRecord = &info;
   int32_t status = movie_->SetupTrack(setup);
-  if (status >= 0 && record.host_described() && info.width != 0 && info.height != 0) {
+  // JPEG 2000 tracks take their size from the codestream's SIZ, as given.
+  const bool sized = record.host_described() || IsJpeg2000Codec(info.codec);
+  if (status >= 0 && sized && info.width != 0 && info.height != 0) {
     status = movie_->SetTrackDimensions(info.track_id, info.width, info.height);
   }
   return status;
@@ -88,9 +91,10 @@ int32_t CMP4MuxerEngine::SetupFromRecord(StreamRecord& record) {
   mp4_stream_info& info = record.info();
   int32_t status = CheckCodecForMode(info);
   if (status < 0) return status;
-  const bool video = info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264"});
+  const bool video = info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264", "jp2c"});
   const bool aac = info.handler == FourCC("soun") && info.codec == FourCC("aac ");
   if (!video && !aac) return kEngineUnsupported;
+  if (info.codec == FourCC("jp2c")) CompleteHostJpeg2000Record(owner_.Settings().InputVideoTimescale, info);
   if (aac) {
     status = CompleteHostAacRecord(record);
     if (status < 0) return status;

@@ -41,6 +41,7 @@ struct MuxOptions {
   // Host streams added with mp4MuxAddFileBS after the named inputs.
   std::vector<bufstream_tt*> host_inputs;
   std::string temp_dir;  // directory of the reorder file; empty: TMPDIR
+  double input_video_timescale = 0;  // the settings' InputVideoTimescale
   // mp4MuxDone is called with abort 0 even after a failed run.
   bool done_without_abort = false;
   // Makes the handle's engines; the library's engine by default.
@@ -114,6 +115,7 @@ inline MuxHandle* NewEngineHandle(const MuxOptions& options, std::vector<std::st
   settings.atom_ordering = options.moov_first ? 1 : 0;
   settings.fragmented = options.fragmented ? 1 : 0;
   if (!options.temp_dir.empty()) settings.output_path = options.temp_dir.c_str();
+  settings.InputVideoTimescale = options.input_video_timescale;
   MuxHandle* h = mp4mux::NewHandle(Resource, &settings, options.engine_factory);
   state = HostState();
   return h;

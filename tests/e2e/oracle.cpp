@@ -154,9 +154,10 @@ ProbeResult ProbeClean(const std::string& file) {
   return result;
 }
 
-std::vector<std::string> VideoHashes(const std::string& file, bool raw_h264) {
+std::vector<std::string> VideoHashes(const std::string& file, bool raw_h264, const std::string& input_format) {
+  const std::string format = input_format.empty() ? "" : "-f " + ShellQuote(input_format) + " ";
   std::string out = QuietOutput(std::string("ffmpeg -nostdin -v error ") +
-                                (raw_h264 ? "-f h264 " : "") + "-i " + ShellQuote(file) +
+                                (raw_h264 ? "-f h264 " : "") + format + "-i " + ShellQuote(file) +
                                 " -map 0:v -fps_mode passthrough -f framemd5 -");
   // framemd5 lines: stream, dts, pts, duration, size, hash; '#' lines are its header.
   std::vector<std::string> hashes;

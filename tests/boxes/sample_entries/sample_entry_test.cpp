@@ -257,7 +257,7 @@ TEST(SampleEntry, FailuresKeepTheDescription) {
   const Bytes asc = FromHex("1190");
   ASSERT_EQ(0, mp4box::BuildSampleEntry(stsd, Record("aac ", 0, &asc)));
   const Bytes first = entriestest::WriteBox(stsd);
-  for (const char* codec : {"h263", "ac-3", "jp2c", "mjpg", "xyz1"}) {
+  for (const char* codec : {"h263", "ac-3", "xyz1"}) {
     EXPECT_EQ(-25, mp4box::BuildSampleEntry(stsd, Record(codec, 25))) << codec;
   }
   mp4_stream_info nan = Record("sowt", 0);
