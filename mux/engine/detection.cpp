@@ -76,7 +76,8 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
   } else {
     // Pushed data is probed strictly unless the settings relax it.
     const uint32_t strict = pushed_ && owner_.Settings().relaxed_detection == 0 ? 1 : 0;
-    status = SetupAacRecordByDetection(data.data, data.length, strict, owner_.Callbacks().wrn_printf, record);
+    status = SetupAacRecordByDetection(data.data, data.length, strict, owner_.Callbacks().wrn_printf,
+                                       owner_.Callbacks().inf_printf, record);
     if (status == 0) return UndetectedStatus(data, pushed_);
   }
   if (status >= 0) status = CheckCodecForMode(record.info());

@@ -35,7 +35,7 @@ TEST_P(AacStreamSetupDetection, FixturesGiveTheirRecord) {
   const std::vector<uint8_t> data = aactest::ReadFixture(c.fixture);
   for (uint32_t strict : {0u, 1u}) {
     StreamRecord record;
-    ASSERT_EQ(mp4mux::SetupAacRecordByDetection(data.data(), static_cast<uint32_t>(data.size()), strict, nullptr, record), 1)
+    ASSERT_EQ(mp4mux::SetupAacRecordByDetection(data.data(), static_cast<uint32_t>(data.size()), strict, nullptr, nullptr, record), 1)
         << c.fixture;
     const mp4_stream_info& info = record.info();
     EXPECT_EQ(info.handler, 0x736F756Eu);  // 'soun'
@@ -67,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, AacStreamSetupDetection,
 TEST(AacStreamSetup, OtherDataIsNotAac) {
   const std::vector<uint8_t> junk(4000, 0x47);
   StreamRecord record;
-  EXPECT_EQ(mp4mux::SetupAacRecordByDetection(junk.data(), 4000, 1, nullptr, record), 0);
+  EXPECT_EQ(mp4mux::SetupAacRecordByDetection(junk.data(), 4000, 1, nullptr, nullptr, record), 0);
   EXPECT_EQ(record.info().codec, 0u);
 }
 
@@ -91,7 +91,7 @@ TEST(AacStreamSetup, UnsupportedLoasConfigurationIsRefusedByName) {
     data.insert(data.end(), frame.begin(), frame.end());
   }
   StreamRecord record;
-  EXPECT_EQ(mp4mux::SetupAacRecordByDetection(data.data(), static_cast<uint32_t>(data.size()), 1, Warn, record), 1);
+  EXPECT_EQ(mp4mux::SetupAacRecordByDetection(data.data(), static_cast<uint32_t>(data.size()), 1, Warn, nullptr, record), 1);
   EXPECT_EQ(record.info().frame_period, 213333 / 1e7);
 
   // frameLengthType 1 instead of 0: the three type bits after the configuration.
@@ -107,7 +107,7 @@ TEST(AacStreamSetup, UnsupportedLoasConfigurationIsRefusedByName) {
   for (int i = 0; i < 8; ++i) data.insert(data.end(), frame.Data().begin(), frame.Data().end());
   warning.clear();
   StreamRecord refused;
-  EXPECT_EQ(mp4mux::SetupAacRecordByDetection(data.data(), static_cast<uint32_t>(data.size()), 1, Warn, refused), -27);
+  EXPECT_EQ(mp4mux::SetupAacRecordByDetection(data.data(), static_cast<uint32_t>(data.size()), 1, Warn, nullptr, refused), -27);
   EXPECT_NE(warning.find("frameLengthType"), std::string::npos) << warning;
 }
 
