@@ -47,7 +47,7 @@ constexpr uint32_t kSbrExtension = 13;
 constexpr uint32_t kSbrExtensionWithCrc = 14;
 constexpr uint32_t kMaxSbrFillCount = 128;
 
-// The bit reader of one walk, counting its reads.
+// The bit reader of one walk, counting the reads that take bits.
 class FieldReader {
  public:
   FieldReader(const uint8_t* data, uint32_t size) : reader_(false), bits_(8ull * size) { reader_.Init(data, size); }
@@ -57,6 +57,7 @@ class FieldReader {
     return reader_.GetBits(n);
   }
   void Skip(uint64_t n) {
+    if (n == 0) return;
     ++reads_;
     reader_.SkipBits(n > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(n));
   }

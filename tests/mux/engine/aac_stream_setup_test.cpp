@@ -166,7 +166,10 @@ TEST(AacStreamSetup, ImplicitSbrIsSignalled) {
 }
 
 TEST(AacStreamSetup, PlainAacIsNotMarked) {
-  for (const char* fixture : {"aac_22050_mono.adts", "aac_8000_mono.adts", "aac_lc.adts", "aac_22050_mono.latm"}) {
+  for (const char* fixture :
+       {"aac_lc.adts", "aac_44100_stereo_mpeg2.adts", "aac_22050_mono.adts", "aac_8000_mono.adts", "aac_48000_5_1.adts",
+        "aac_96000_stereo.adts", "entries_aac_22k.adts", "entries_aac_71.adts", "entries_aac_96k.adts", "aac_lc.latm",
+        "aac_22050_mono.latm", "aac_48000_5_1.latm", "aac_silence_1s.latm"}) {
     const std::vector<uint8_t> data = aactest::ReadFixture(fixture);
     testsupport::CapturedMessages().clear();
     StreamRecord record;

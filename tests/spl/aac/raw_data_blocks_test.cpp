@@ -146,7 +146,7 @@ TEST(RawDataBlocksTest, ShortAndCutData) {
 TEST(RawDataBlocksTest, RealStreamsEndAtTheirEnd) {
   const char* fixtures[] = {"sbr_8000_mono.adts",        "sbr_16000_mono.adts",       "sbr_22050_stereo.adts",
                             "sbr_24000_stereo.adts",     "sbr_32000_5_1.adts",        "sbr_24000_stereo_main.adts",
-                            "sbr_16000_5_1_ltp.adts",    "sbr_32000_stereo_pce.adts", "aac_22050_mono.adts",
+                            "sbr_16000_5_1_ltp.adts",    "sbr_32000_stereo_pce.aac", "aac_22050_mono.adts",
                             "aac_8000_mono.adts",        "entries_aac_22k.adts"};
   for (const char* name : fixtures) {
     const Bytes data = aactest::ReadFixture(name);
@@ -169,7 +169,7 @@ TEST(RawDataBlocksTest, RealStreamsEndAtTheirEnd) {
 TEST(RawDataBlocksTest, MutatedFramesEndBounded) {
   std::mt19937 random(27);
   for (const char* name : {"sbr_24000_stereo.adts", "sbr_32000_5_1.adts", "sbr_24000_stereo_main.adts",
-                           "sbr_32000_stereo_pce.adts", "sbr_16000_5_1_ltp.adts"}) {
+                           "sbr_32000_stereo_pce.aac", "sbr_16000_5_1_ltp.adts"}) {
     const Bytes data = aactest::ReadFixture(name);
     const std::vector<aactest::FrameSpan> frames = aactest::AdtsFrames(data);
     for (int round = 0; round < 400; ++round) {
