@@ -78,7 +78,8 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
   } else {
     // Pushed data is probed strictly unless the settings relax it.
     const uint32_t strict = pushed_ && owner_.Settings().relaxed_detection == 0 ? 1 : 0;
-    status = SetupAacRecordByDetection(data.data, data.length, strict, owner_.Callbacks().wrn_printf, record);
+    status = SetupAacRecordByDetection(data.data, data.length, strict, owner_.Callbacks().wrn_printf,
+                                       owner_.Callbacks().inf_printf, record);
     if (status == 0) {
       status = SetupJpeg2000RecordByDetection(data.data, data.length, owner_.Settings().InputVideoTimescale,
                                               box_settings_.bISForSonyPSP != 0, record);
