@@ -19,6 +19,10 @@ class VESSeqHdr : public SPL::BaseHeaderSimple {
   void Reset() override { *this = VESSeqHdr(); }
 
   double GetFrameRate() const { return frameRate; }
+  // Bytes of the header with its quantiser matrices.
+  uint32_t Size() const {
+    return kMinSize + (load_intra_quantiser_matrix ? 64 : 0) + (load_non_intra_quantiser_matrix ? 64 : 0);
+  }
   // The display aspect ratio of an MPEG-2 stream (ISO/IEC 13818-2 Table 6-3): 1:1, 4:3,
   // 16:9 or 2.21:1; 1:1 for any other code.
   int32_t GetAspectRatioNumerator() const;

@@ -59,7 +59,9 @@ bool VESStreamDetector::Detect(const uint8_t* data, uint32_t size, bool strict) 
     const uint8_t* p = Next(scanner);
     if (p == nullptr) return false;
     if (!sequenceHeader.Parse(p, scanner.RemainingFromSync(), true)) continue;
+    // Start code patterns inside the header's own fields or matrices do not end it.
     const uint8_t* q = Next(scanner);
+    while (q != nullptr && q < p + sequenceHeader.Size()) q = Next(scanner);
     if (q == nullptr) return false;
     if (sequenceExtension.Parse(q, scanner.RemainingFromSync(), true) && (q = Next(scanner)) == nullptr) return false;
     if (!SetData(p, static_cast<uint32_t>(q - p))) {
