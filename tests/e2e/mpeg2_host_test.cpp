@@ -14,14 +14,7 @@ namespace {
 using enginetest::MuxFiles;
 using enginetest::MuxOptions;
 
-std::string Mux(const std::vector<std::string>& fixtures, const std::string& out, const MuxOptions& options) {
-  std::vector<std::string> paths;
-  for (const std::string& f : fixtures) paths.push_back(oracle::FixturePath(f));
-  const auto result = MuxFiles(paths, out, options);
-  EXPECT_EQ(result.run, 0) << (result.errors.empty() ? "" : result.errors.front());
-  EXPECT_EQ(result.done, 0);
-  return enginetest::WithoutTimes(oracle::ReadFile(out));
-}
+using enginetest::MuxFixtures;
 
 TEST(Mpeg2Host, ReadSizesDoNotChangeTheFile) {
   oracle::TempDir dir;
@@ -35,11 +28,11 @@ TEST(Mpeg2Host, ReadSizesDoNotChangeTheFile) {
                         {{"mpeg1_bframes.m1v"}, {4096}}};
   for (const Case& c : cases) {
     MuxOptions reference;
-    const std::string expected = Mux(c.inputs, dir.File("reference.mp4"), reference);
+    const std::string expected = MuxFixtures(c.inputs, dir.File("reference.mp4"), reference);
     ASSERT_FALSE(expected.empty());
     MuxOptions paced;
     paced.data_ctr = c.sizes;
-    EXPECT_TRUE(Mux(c.inputs, dir.File("paced.mp4"), paced) == expected) << c.inputs[0] << " in " << c.sizes[0];
+    EXPECT_TRUE(MuxFixtures(c.inputs, dir.File("paced.mp4"), paced) == expected) << c.inputs[0] << " in " << c.sizes[0];
   }
 }
 
