@@ -29,7 +29,6 @@ constexpr int kIterations = 3;
 // The scan is fast, and its best rate is the yardstick of every case: it gets more tries.
 constexpr int kBaselineIterations = 10;
 
-using parserbench::MemchrBaseline;
 using parserbench::ReadFile;
 using parserbench::Repeated;
 using parserbench::RunTimed;
@@ -87,11 +86,7 @@ void ParserPushes(benchmark::State& state, Stream* stream, size_t piece, size_t 
 }
 
 void Register(Stream& stream, const Stream* largePictures) {
-  benchmark::RegisterBenchmark((stream.name + "/memchr_baseline").c_str(), MemchrBaseline,
-                               static_cast<parserbench::Stream*>(&stream))
-      ->Iterations(kBaselineIterations)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+  parserbench::RegisterBaseline(&stream, kBaselineIterations);
   struct Case {
     const char* name;
     size_t piece;

@@ -50,10 +50,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   parserbench::Stream stream{"bframes", parserbench::Repeated(bytes, kStreamBytes)};
-  benchmark::RegisterBenchmark("bframes/memchr_baseline", parserbench::MemchrBaseline, &stream)
-      ->Iterations(kBaselineIterations)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+  parserbench::RegisterBaseline(&stream, kBaselineIterations);
   struct Case {
     const char* name;
     size_t piece;

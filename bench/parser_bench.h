@@ -68,4 +68,12 @@ inline void MemchrBaseline(benchmark::State& state, Stream* stream) {
   state.counters["best_MiBps"] = stream->baselineMiBps;
 }
 
+// Registers the stream's baseline; it must run before the stream's parser cases.
+inline void RegisterBaseline(Stream* stream, int iterations) {
+  benchmark::RegisterBenchmark((stream->name + "/memchr_baseline").c_str(), MemchrBaseline, stream)
+      ->Iterations(iterations)
+      ->Unit(benchmark::kMillisecond)
+      ->UseRealTime();
+}
+
 }  // namespace parserbench

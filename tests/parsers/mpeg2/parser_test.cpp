@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "support/alloc_fail.h"
 #include "tests/parsers/mpeg2/test_support.h"
 #include "tests/spl/mpeg2/builders.h"
 
@@ -176,6 +177,29 @@ TEST(Mpeg2Parser, TimeMarksGiveTheirTimes) {
   EXPECT_EQ(run.Sample(0).start, 5000000);
   EXPECT_EQ(run.Sample(0).stop, 5400000);
   EXPECT_EQ(run.Sample(1).start, kFrame) << "a mark without a stop leaves the parser's times";
+}
+
+// A failed allocation returns -29 and loses nothing the parser took: the pictures come out on
+// the next call, or the push was refused whole.
+TEST(Mpeg2Parser, AllocationFailuresLoseNoPicture) {
+  const Bytes stream = Concat({SequenceStart(), Gop(), Picture(1, 0), Picture(2, 3), Picture(3, 1), Picture(3, 2),
+                               Gop(), Picture(1, 0), Picture(2, 1)});
+  for (uint64_t k = 1; k < 40; ++k) {
+    Mpeg2Run run;
+    {
+      testsupport::ScopedAllocationFailure fail(k);
+      run.Push(stream);
+    }
+    const bool hit = testsupport::AllocationFailureHit();
+    if (hit) {
+      EXPECT_EQ(run.status, -29) << k;
+    }
+    run.status = 0;
+    run.Finish();
+    EXPECT_EQ(run.status, 0) << k;
+    EXPECT_TRUE(run.Count() == 6 || (hit && run.Count() == 0)) << k << ": " << run.Count();
+    if (!hit) break;
+  }
 }
 
 }  // namespace

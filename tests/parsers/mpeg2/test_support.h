@@ -20,6 +20,9 @@ inline std::vector<uint8_t> ReadFixture(const std::string& name) {
 }
 
 struct Mpeg2Run {
+  // Room reserved up front, so that the run itself does not allocate in failure sweeps.
+  Mpeg2Run() { groups.reserve(256); }
+
   parsers_test::FakeOwner owner;
   CMP4StreamParserMPEG2 parser{&owner};
   std::vector<uint32_t> groups;  // group sizes in the order the parser completed them
