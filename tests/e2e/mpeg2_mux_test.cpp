@@ -175,6 +175,20 @@ TEST_P(Mpeg2Mux, DecodesToTheSourceFramesInEveryMode) {
   }
 }
 
+// Flash output carries no MPEG-1/2 video: the run fails with the mode's message, and no file
+// is left.
+TEST(Mpeg2Refusals, FlashPresetRefusesMpegVideo) {
+  oracle::TempDir dir;
+  const std::string out = dir.File("flash.mp4");
+  std::string err;
+  const int status = oracle::RunCommand(std::string(MP4MUX_BINARY_DIR) + "/mp4mux -q -p 6 -o " + ShellQuote(out) + " " +
+                                            ShellQuote(oracle::FixturePath("mpeg2_320x240.m2v")),
+                                        nullptr, &err);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("Not supported video codec for FLash setting !!"), std::string::npos) << err;
+  EXPECT_TRUE(oracle::ReadFile(out).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, Mpeg2Mux, ::testing::ValuesIn(kFixtures),
                          [](const ::testing::TestParamInfo<VideoFixture>& info) {
                            std::string name = info.param.name;
