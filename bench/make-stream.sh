@@ -3,8 +3,8 @@
 # noisy 1080p30 at 40 Mbit/s, and beside each the same length of AAC (a 440 Hz sine, 48 kHz
 # stereo, 192 kbit/s, native encoder, ADTS), and 100 pictures of raw JPEG 2000 codestreams. Each length is encoded in one run, so the encoder's
 # start-up run of large pictures comes once, at the start, as in a real stream of that length.
-# About 2.7 GB in all (the 360 s video is 1.8 GB). They are large and not committed; run once
-# before bench/run.sh.
+# About 2.7 GB in all (the 360 s video is 1.8 GB), and 60 s of the same picture as MPEG-2 video
+# at 40 Mbit/s (about 300 MB). They are large and not committed; run once before bench/run.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${BENCH_DIR:-build/bench}
@@ -30,4 +30,9 @@ if [ ! -s "$j2k" ]; then
   ffmpeg -v error -y -f lavfi -i testsrc2=s=1920x1080:r=25 -frames:v 100 -vf noise=alls=12:allf=t \
     -c:v jpeg2000 -format j2k -f image2pipe "$j2k"
   echo "wrote $j2k"
+mpeg2="$out/stream_60s.m2v"
+if [ ! -s "$mpeg2" ]; then
+  ffmpeg -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30 -t 60 -vf noise=alls=12:allf=t \
+    -c:v mpeg2video -g 15 -bf 2 -b:v 40M -maxrate 40M -bufsize 9781248 -f mpeg2video "$mpeg2"
+  echo "wrote $mpeg2"
 fi

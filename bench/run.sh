@@ -10,6 +10,7 @@
 # byte (from one more run of each under build/libcopy_counter.so), and the ratios to ffmpeg in
 # the same mode and to cat. Outputs, and the reorder file of movie-first output (TEMP and
 # TMPDIR), go to a tmpfs (BENCH_TMPFS, default /dev/shm) with twice the 360 s pair free.
+# A 60 s 1080p MPEG-2 video stream runs in plain output against ffmpeg's copy of it.
 # The targets follow the table; the bench exits non-zero when one is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,10 +27,8 @@ if [ ! -x "$host" ] || [ ! -f "$counter" ]; then
   exit 2
 fi
 [ "$runs" -ge 3 ] || { echo "RUNS must be at least 3" >&2; exit 2; }
-for s in 60 120 360; do
-  for kind in 264 aac; do
-    [ -s "$bench/stream_${s}s.$kind" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
-  done
+for stream in stream_{60,120,360}s.{264,aac} stream_60s.m2v; do
+  [ -s "$bench/$stream" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
 done
 [ -s "$bench/stream_j2k.j2k" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
 work=$(mktemp -d "${BENCH_TMPFS:-/dev/shm}/mp4mux-bench.XXXXXX")
@@ -58,6 +57,7 @@ command_of() {
         case $input in
           *.264) cmd+=(-f h264 -i "$input") ;;
           *.j2k) cmd+=(-f j2k_pipe -i "$input") ;;
+          *.m2v) cmd+=(-f mpegvideo -i "$input") ;;
           *) cmd+=(-f aac -i "$input") ;;
         esac
       done
@@ -180,7 +180,10 @@ done
 inputs=("$bench/stream_j2k.j2k")
 contenders=("mp4mux plain" "ffmpeg plain")
 run_case "j2k"
-contenders=("cat -" "mp4mux plain" "ffmpeg plain" "mp4mux moov-first" "ffmpeg moov-first" "mp4mux fragmented" "ffmpeg fragmented")
+inputs=("$bench/stream_60s.m2v")
+run_case "m2v 60s"
+contenders=("cat -" "mp4mux plain" "ffmpeg plain" "mp4mux moov-first" "ffmpeg moov-first" "mp4mux fragmented"
+  "ffmpeg fragmented")
 for s in 60 120 360; do
   inputs=("$bench/stream_${s}s.264" "$bench/stream_${s}s.aac")
   run_case "pair ${s}s"
@@ -197,6 +200,7 @@ for mode in plain moov-first; do
     $(( $(field "120s mp4mux $mode" '' 3) - $(field "60s mp4mux $mode" '' 3) )) '<' 1024
 done
 check "j2k plain: wall / ffmpeg" "$(field "j2k mp4mux plain" "j2k ffmpeg plain" 1)" '<=' 1.0
+check "m2v 60s plain: wall / ffmpeg" "$(field "m2v 60s mp4mux plain" "m2v 60s ffmpeg plain" 1)" '<=' 1.0
 pair="pair 120s"
 check "$pair plain: wall / cat" "$(field "$pair mp4mux plain" "$pair cat -" 1)" '<=' 1.15
 check "$pair plain: wall / ffmpeg" "$(field "$pair mp4mux plain" "$pair ffmpeg plain" 1)" '<=' 0.8

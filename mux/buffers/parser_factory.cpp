@@ -10,6 +10,7 @@
 #include "parsers/h264/parser.h"
 #include "parsers/jpeg2000/parser_jpeg2000.h"
 #include "parsers/jpeg2000/parser_mjp2.h"
+#include "parsers/mpeg2/parser.h"
 
 namespace {
 
@@ -34,6 +35,8 @@ CMP4StreamParserBase* CreateJpeg2000(CMP4Buffer& owner, const mp4_stream_info& r
 
 CMP4StreamParserBase* CreateMjp2(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager&) {
   return new (std::nothrow) CMP4StreamParserMJP2(&owner, record.rate);
+CMP4StreamParserBase* CreateMpeg2(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserMPEG2(&owner);
 }
 
 struct FactoryRow {
@@ -48,6 +51,7 @@ constexpr FactoryRow kParsers[] = {
     {FourCC("aac "), CreateAac},
     {FourCC("jp2c"), CreateJpeg2000},
     {FourCC("mjpg"), CreateMjp2},
+    {FourCC("mpg2"), CreateMpeg2},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "mux/engine/aac_stream_setup.h"
 #include "mux/engine/engine.h"
 #include "mux/engine/jpeg2000_stream_setup.h"
+#include "mux/engine/mpeg2_stream_setup.h"
 #include "spl/h264/stream_descriptor.h"
 
 namespace mp4mux {
@@ -78,8 +79,11 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
   } else {
     // Pushed data is probed strictly unless the settings relax it.
     const uint32_t strict = pushed_ && owner_.Settings().relaxed_detection == 0 ? 1 : 0;
-    status = SetupAacRecordByDetection(data.data, data.length, strict, owner_.Callbacks().wrn_printf,
-                                       owner_.Callbacks().inf_printf, record);
+    status = SetupMpeg2RecordByDetection(data.data, data.length, strict, record);
+    if (status == 0) {
+      status = SetupAacRecordByDetection(data.data, data.length, strict, owner_.Callbacks().wrn_printf,
+                                         owner_.Callbacks().inf_printf, record);
+    }
     if (status == 0) {
       status = SetupJpeg2000RecordByDetection(data.data, data.length, owner_.Settings().InputVideoTimescale,
                                               box_settings_.bISForSonyPSP != 0, record);

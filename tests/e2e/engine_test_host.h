@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/engine_box_walk.h"
+#include "e2e/oracle.h"
 #include "mp4mux.h"
 #include "mux/api/mux_handle.h"
 #include "mux/engine/engine.h"
@@ -150,6 +151,17 @@ inline MuxResult MuxFiles(const std::vector<std::string>& inputs, const std::str
   result = MuxOnHandle(h, inputs, output, options);
   mp4MuxFree(h);
   return result;
+}
+
+// Muxes committed fixtures by name, expecting success; the file without its times.
+inline std::string MuxFixtures(const std::vector<std::string>& fixtures, const std::string& output,
+                               const MuxOptions& options) {
+  std::vector<std::string> paths;
+  for (const std::string& f : fixtures) paths.push_back(oracle::FixturePath(f));
+  const MuxResult result = MuxFiles(paths, output, options);
+  EXPECT_EQ(result.run, 0) << (result.errors.empty() ? "" : result.errors.front());
+  EXPECT_EQ(result.done, 0);
+  return WithoutTimes(oracle::ReadFile(output));
 }
 
 }  // namespace enginetest
