@@ -35,6 +35,8 @@ CMP4StreamParserBase* CreateJpeg2000(CMP4Buffer& owner, const mp4_stream_info& r
 
 CMP4StreamParserBase* CreateMjp2(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager&) {
   return new (std::nothrow) CMP4StreamParserMJP2(&owner, record.rate);
+}
+
 CMP4StreamParserBase* CreateMpeg2(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
   return new (std::nothrow) CMP4StreamParserMPEG2(&owner);
 }

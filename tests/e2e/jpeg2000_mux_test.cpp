@@ -74,7 +74,7 @@ std::vector<std::string> VideoPackets(const oracle::ProbeResult& probe) {
 const std::vector<std::string>& SourceHashes(const std::string& input) {
   static std::map<std::string, std::vector<std::string>> decoded;
   auto it = decoded.find(input);
-  if (it == decoded.end()) it = decoded.emplace(input, oracle::VideoHashes(input, false, "j2k_pipe")).first;
+  if (it == decoded.end()) it = decoded.emplace(input, oracle::VideoHashes(input, "j2k_pipe")).first;
   return it->second;
 }
 
