@@ -41,6 +41,10 @@ class CMP4ESDAtom : public CMP4FullAtom {
   // Takes sampling rate and channel count from an AudioSpecificConfig held as the decoder
   // specific info.
   int32_t FillFromAudioSpecificConfig();
+  // Takes profile and level, picture size, aspect, interlacing and rate from the MPEG-4
+  // visual headers held as the decoder specific info; -60 when it holds neither a visual
+  // object sequence start nor a video object layer.
+  int32_t FillFromVol();
 
   uint32_t GetHandlerType() const { return handlerType_; }
   void SetHandlerType(uint32_t handler) { handlerType_ = handler; }

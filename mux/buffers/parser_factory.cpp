@@ -8,6 +8,7 @@
 #include "mux/buffers/stream_buffer.h"
 #include "parsers/aac/parser.h"
 #include "parsers/h264/parser.h"
+#include "parsers/mpeg4/parser.h"
 
 namespace {
 
@@ -25,6 +26,10 @@ CMP4StreamParserBase* CreateAac(CMP4Buffer& owner, const mp4_stream_info& record
   return new (std::nothrow) CMP4StreamParserAAC(&owner, record.variant, rate);
 }
 
+CMP4StreamParserBase* CreateMpeg4(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserMPEG4(&owner);
+}
+
 struct FactoryRow {
   uint32_t codec;
   CMP4StreamParserBase* (*create)(CMP4Buffer&, const mp4_stream_info&, CMP4BuffersManager&);
@@ -35,6 +40,7 @@ constexpr FactoryRow kParsers[] = {
     {FourCC("h264"), CreateH264},
     {FourCC("avc "), CreateH264},
     {FourCC("aac "), CreateAac},
+    {FourCC("mp4 "), CreateMpeg4},
 };
 
 }  // namespace

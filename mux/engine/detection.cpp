@@ -4,6 +4,7 @@
 #include "mux/engine/aac_stream_setup.h"
 #include "mux/engine/engine.h"
 #include "spl/h264/stream_descriptor.h"
+#include "spl/mpeg4/stream_descriptor.h"
 
 namespace mp4mux {
 namespace {
@@ -52,6 +53,25 @@ int32_t FillH264Record(const SPL_H264::H264StreamDescriptor& detector, StreamRec
   return record.SetConfiguration(detector.GetData(), detector.GetDataSize());
 }
 
+// The record of an MPEG-4 visual stream from its layer; -29 when memory runs out. Without a
+// fixed VOP rate the layer's time resolution, or the host's rate, stands for the frame rate.
+int32_t FillMpeg4Record(const SPL_MPEG4::MPEG4StreamDescriptor& detector, StreamRecord& record) {
+  const SPL_MPEG4::MPEG4HdrVidObjLayer& vol = detector.vol;
+  mp4_stream_info& info = record.info();
+  info.handler = FourCC("vide");
+  info.codec = FourCC("mp4 ");
+  if (detector.sequenceStart.IsValid()) info.profile = detector.sequenceStart.profile_and_level_indication;
+  info.width = vol.video_object_layer_width;
+  info.height = vol.video_object_layer_height;
+  vol.PixelSpacing(&info.pixel_aspect[0], &info.pixel_aspect[1]);
+  const uint32_t rateTimesThousand = vol.RateTimesThousand();
+  double rate = rateTimesThousand >= 1000 ? rateTimesThousand / 1000.0 : vol.vop_time_increment_resolution;
+  if (!(vol.fixed_vop_rate && vol.fixed_vop_time_increment != 0) && info.input_rate > 0) rate = info.input_rate;
+  info.rate = rate;
+  info.frame_period = 1.0 / rate;
+  return record.SetConfiguration(detector.GetData(), detector.GetDataSize());
+}
+
 // Data no detector accepts: file data that may still become a stream waits for more.
 int32_t UndetectedStatus(const mp4_data_record& data, bool pushed) {
   if (pushed) return kStreamNotSupported;
@@ -72,6 +92,10 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
   if (h264.Detect(data.data, data.length, true)) {
     status = FillH264Record(h264, record);
   } else if (h264.AllocationFailed()) {
+    return kEngineNoMemory;
+  } else if (SPL_MPEG4::MPEG4StreamDescriptor mpeg4; mpeg4.Detect(data.data, data.length)) {
+    status = FillMpeg4Record(mpeg4, record);
+  } else if (mpeg4.AllocationFailed()) {
     return kEngineNoMemory;
   } else {
     // Pushed data is probed strictly unless the settings relax it.

@@ -88,7 +88,7 @@ int32_t CMP4MuxerEngine::SetupFromRecord(StreamRecord& record) {
   mp4_stream_info& info = record.info();
   int32_t status = CheckCodecForMode(info);
   if (status < 0) return status;
-  const bool video = info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264"});
+  const bool video = info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264", "mp4 "});
   const bool aac = info.handler == FourCC("soun") && info.codec == FourCC("aac ");
   if (!video && !aac) return kEngineUnsupported;
   if (aac) {

@@ -219,9 +219,11 @@ TEST(SampleEntry, OtherKinds) {
   tmcd.timecode_frame_duration = 1000;
   tmcd.timecode_fps = 25;
   EXPECT_EQ("00000000" "00000001" "000061A8" "000003E8" "19000000", EntryFields(Build(tree, tmcd), 20));
-  mp4_stream_info mp4v = Record("mp4 ", 25);
-  mp4v.width = 320;
-  mp4v.height = 240;
+  // The picture size comes from the layer header, whatever the record says.
+  const Bytes vol = FromHex("000001B001 000001B589130000 0100000001 2000C48D8800CD0A041E1443");
+  mp4_stream_info mp4v = Record("mp4 ", 25, &vol);
+  mp4v.width = 640;
+  mp4v.height = 480;
   EXPECT_EQ("014000F0", EntryFields(Build(tree, mp4v), 20).substr(32, 8));
 }
 
