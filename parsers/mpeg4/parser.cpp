@@ -76,8 +76,7 @@ int32_t CMP4StreamParserMPEG4::Parse(bool final) {
     if (status < 0) return status;
   }
   for (;;) {
-    // Before the stream is described, what was scanned cannot become part of a sample.
-    if (!vol.IsValid() && !described && scanOffset > 0) ConsumeFront(scanOffset);
+    DropUndescribed();
     const uint8_t* base = input.GetReadPointer();
     scanner.SetData(base + scanOffset, input.GetSize() - scanOffset);
     const uint8_t* p = scanner.FindNextSync();
@@ -88,7 +87,13 @@ int32_t CMP4StreamParserMPEG4::Parse(bool final) {
     int32_t status = 0;
     if (!ReadHeaderAt(static_cast<uint32_t>(p - base), final, strip, &status)) return status;
   }
+  DropUndescribed();
   return final ? EmitFinal() : 0;
+}
+
+void CMP4StreamParserMPEG4::DropUndescribed() {
+  // Before the stream is described, what was scanned cannot become part of a sample.
+  if (!vol.IsValid() && !described && scanOffset > 0) ConsumeFront(scanOffset);
 }
 
 bool CMP4StreamParserMPEG4::ReadHeaderAt(uint32_t at, bool final, bool strip, int32_t* status) {

@@ -55,6 +55,7 @@ class CMP4StreamParserMPEG4 : public CMP4StreamParserVideo {
   // False when that start code is not there yet.
   bool CutHeader(uint32_t at, bool final);
   void ConsumeFront(uint32_t n);
+  void DropUndescribed();
   int32_t EmitFinal();
   int32_t EmitVop(const uint8_t* data, uint32_t size, const Vop& vop, bool final);
   int32_t AddFrame(std::unique_ptr<CMP4BufferedSampleEx>& sample, uint64_t key);
