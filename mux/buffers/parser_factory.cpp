@@ -7,6 +7,7 @@
 #include "mux/buffers/buffers_manager.h"
 #include "mux/buffers/stream_buffer.h"
 #include "parsers/aac/parser.h"
+#include "parsers/h263/parser.h"
 #include "parsers/h264/parser.h"
 #include "parsers/mpeg4/parser.h"
 
@@ -30,6 +31,11 @@ CMP4StreamParserBase* CreateMpeg4(CMP4Buffer& owner, const mp4_stream_info&, CMP
   return new (std::nothrow) CMP4StreamParserMPEG4(&owner);
 }
 
+// A host's own rate is fixed: every picture lasts one frame, whatever its temporal reference.
+CMP4StreamParserBase* CreateH263(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserVH263(&owner, record.rate, record.input_rate > 0);
+}
+
 struct FactoryRow {
   uint32_t codec;
   CMP4StreamParserBase* (*create)(CMP4Buffer&, const mp4_stream_info&, CMP4BuffersManager&);
@@ -41,6 +47,7 @@ constexpr FactoryRow kParsers[] = {
     {FourCC("avc "), CreateH264},
     {FourCC("aac "), CreateAac},
     {FourCC("mp4 "), CreateMpeg4},
+    {FourCC("h263"), CreateH263},
 };
 
 }  // namespace

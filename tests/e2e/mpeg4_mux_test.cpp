@@ -4,19 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "e2e/aac_e2e_support.h"
+#include "e2e/video_es_e2e_support.h"
 
 namespace {
 
 using aace2e::Ffprobe;
 using aace2e::Output;
 using oracle::ShellQuote;
+using videoe2e::Mode;
 
 struct Fixture {
   const char* name;
@@ -29,13 +29,6 @@ const Fixture kFixtures[] = {
     {"mpeg4_qpel.m4v", 1.0 / 25, true},    {"mpeg4_ntsc.m4v", 1001.0 / 30000, true},
     {"mpeg4_1fps.m4v", 1.0, true},         {"mpeg4_xvid_gmc.m4v", 1.0 / 25, false},
 };
-
-struct Mode {
-  const char* name;
-  const char* options;
-};
-
-const Mode kModes[] = {{"plain", ""}, {"moov_first", "--moov-first"}, {"fragmented", "--fragmented"}, {"3gp", "-p 1"}};
 
 // The source's front up to the start code after its video object layer.
 std::string StreamHeaders(const std::string& source) {
@@ -57,26 +50,12 @@ TEST_P(Mpeg4Mux, PlaysBackAsTheSource) {
   const Mode& mode = std::get<1>(GetParam());
   oracle::TempDir dir;
   const std::string source = oracle::FixturePath(f.name);
-  const std::string out = dir.File("out.mp4");
-  ASSERT_EQ(aace2e::RunHost(std::string(mode.options) + " -o " + ShellQuote(out) + " " + ShellQuote(source)), 0);
-
-  const oracle::ProbeResult probe = oracle::ProbeClean(out);
-  EXPECT_EQ(probe.exit_code, 0);
-  for (const std::string& line : oracle::Lines(probe.diagnostics)) {
-    // One 'sdtp' per track fragment is legal; ffmpeg keeps one per track and says so.
-    EXPECT_NE(line.find("Duplicated SDTP atom"), std::string::npos) << line;
-  }
-  const std::vector<std::string> expected = oracle::VideoHashes(source, "m4v");
-  ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(oracle::VideoHashes(out), expected);
-  const std::string shape = "-select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0";
-  EXPECT_EQ(Ffprobe(shape, out), Ffprobe("-f m4v " + shape, source));
+  const std::string out = videoe2e::MuxInMode(dir, mode, ShellQuote(source));
+  videoe2e::ExpectCleanAndSameFrames(out, source, "m4v");
   const std::string count = "-select_streams v:0 -count_packets -show_entries stream=nb_read_packets -of csv=p=0";
   EXPECT_EQ(Ffprobe(count, out), Ffprobe("-f m4v " + count, source));
 
-  const std::string timescale = Ffprobe("-select_streams v:0 -show_entries stream=time_base -of csv=p=0", out);
-  // One tick of the media timescale, and the microseconds ffprobe prints times in.
-  const double tick = 1.0 / std::stod(timescale.substr(timescale.find('/') + 1)) + 1e-6;
+  const double tick = videoe2e::TimeTolerance(out);
   const bool fragmented = std::string(mode.name) == "fragmented";
   std::vector<double> pts;
   for (const std::string& line :
@@ -109,29 +88,13 @@ TEST_P(Mpeg4Mux, PlaysBackAsTheSource) {
             "MD5:" + md5.substr(0, 32) + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, Mpeg4Mux, ::testing::Combine(::testing::ValuesIn(kFixtures), ::testing::ValuesIn(kModes)),
-                         [](const ::testing::TestParamInfo<std::tuple<Fixture, Mode>>& info) {
-                           std::string name = std::get<0>(info.param).name;
-                           name = name.substr(0, name.find('.')) + "_" + std::get<1>(info.param).name;
-                           for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Fixtures, Mpeg4Mux,
+                         ::testing::Combine(::testing::ValuesIn(kFixtures), ::testing::ValuesIn(videoe2e::kModes)),
+                         videoe2e::ParamName<Fixture>);
 
-// With an AAC track beside it each track plays back as its source.
 TEST(Mpeg4MuxDetails, InterleavesWithAac) {
   REQUIRE_ORACLE();
-  oracle::TempDir dir;
-  const std::string video = oracle::FixturePath("mpeg4_bframes.m4v");
-  const std::string audio = oracle::FixturePath("aac_lc.adts");
-  for (const Mode& mode : kModes) {
-    SCOPED_TRACE(mode.name);
-    const std::string out = dir.File(std::string(mode.name) + ".mp4");
-    ASSERT_EQ(aace2e::RunHost(std::string(mode.options) + " -o " + ShellQuote(out) + " " + ShellQuote(video) + " " +
-                              ShellQuote(audio)),
-              0);
-    EXPECT_EQ(oracle::VideoHashes(out), oracle::VideoHashes(video, "m4v"));
-    EXPECT_EQ(oracle::AudioMd5(out), oracle::AudioMd5(audio));
-  }
+  videoe2e::ExpectInterleavedWithAac(oracle::FixturePath("mpeg4_bframes.m4v"), "m4v");
 }
 
 }  // namespace

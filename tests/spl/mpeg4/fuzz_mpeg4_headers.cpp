@@ -13,11 +13,11 @@
 #include "spl/mpeg4/vol.h"
 #include "spl/mpeg4/vop.h"
 #include "spl/sync_scanners.h"
+#include "tests/fuzz/exact_copy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  std::unique_ptr<uint8_t[]> exact(new uint8_t[size + 1]);
-  if (size > 0) std::memcpy(exact.get(), data, size);
+  const std::unique_ptr<uint8_t[]> exact = fuzzsupport::ExactCopy(data, size);
   const uint8_t* bytes = exact.get();
   const uint32_t n = static_cast<uint32_t>(size);
 
