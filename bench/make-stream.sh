@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Writes the benchmark's streams to build/bench/ (BENCH_DIR): H.264 of 60 s, 120 s and 360 s of
 # noisy 1080p30 at 40 Mbit/s, and beside each the same length of AAC (a 440 Hz sine, 48 kHz
-# stereo, 192 kbit/s, native encoder, ADTS). Each length is encoded in one run, so the encoder's
+# stereo, 192 kbit/s, native encoder, ADTS), and 60 s of the same video as MPEG-4 part 2
+# (B-frames, 40 Mbit/s). Each length is encoded in one run, so the encoder's
 # start-up run of large pictures comes once, at the start, as in a real stream of that length.
-# About 2.7 GB in all (the 360 s video is 1.8 GB). They are large and not committed; run once
+# About 3 GB in all (the 360 s video is 1.8 GB). They are large and not committed; run once
 # before bench/run.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,3 +24,9 @@ for seconds in 60 120 360; do
     echo "wrote $audio"
   fi
 done
+mpeg4="$out/stream_60s.m4v"
+if [ ! -s "$mpeg4" ]; then
+  ffmpeg -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30 -t 60 -vf noise=alls=12:allf=t \
+    -c:v mpeg4 -bf 2 -g 30 -b:v 40M -f m4v "$mpeg4"
+  echo "wrote $mpeg4"
+fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the sample host against ffmpeg's stream copy on the streams of bench/make-stream.sh, in
 # one run: the H.264 streams alone (60 s, 120 s) in plain and movie-first output (--moov-first
-# against -movflags +faststart), and the H.264 + AAC pairs (60 s, 120 s, 360 s) in plain,
+# against -movflags +faststart), the 60 s MPEG-4 part 2 stream in plain output, and the
+# H.264 + AAC pairs (60 s, 120 s, 360 s) in plain,
 # movie-first and fragmented output (ffmpeg's -movflags +frag_keyframe+empty_moov for
 # reference), beside a bare `cat` of the inputs, the copy limit. The contenders of a case take
 # turns, RUNS rounds (default 5, at least 3). The table shows medians of wall time, CPU time
@@ -30,6 +31,7 @@ for s in 60 120 360; do
     [ -s "$bench/stream_${s}s.$kind" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
   done
 done
+[ -s "$bench/stream_60s.m4v" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
 work=$(mktemp -d "${BENCH_TMPFS:-/dev/shm}/mp4mux-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 [ "$(stat -f -c %T "$work")" = tmpfs ] || echo "note: $work is not on a tmpfs" >&2
@@ -55,6 +57,7 @@ command_of() {
       for input in "${inputs[@]}"; do
         case $input in
           *.264) cmd+=(-f h264 -i "$input") ;;
+          *.m4v) cmd+=(-f m4v -i "$input") ;;
           *) cmd+=(-f aac -i "$input") ;;
         esac
       done
@@ -174,7 +177,11 @@ for s in 60 120; do
   inputs=("$bench/stream_${s}s.264")
   run_case "${s}s"
 done
-contenders=("cat -" "${contenders[@]}" "mp4mux fragmented" "ffmpeg fragmented")
+inputs=("$bench/stream_60s.m4v")
+contenders=("mp4mux plain" "ffmpeg plain")
+run_case "m4v 60s"
+contenders=("cat -" "mp4mux plain" "ffmpeg plain" "mp4mux moov-first" "ffmpeg moov-first" "mp4mux fragmented"
+  "ffmpeg fragmented")
 for s in 60 120 360; do
   inputs=("$bench/stream_${s}s.264" "$bench/stream_${s}s.aac")
   run_case "pair ${s}s"
@@ -190,6 +197,7 @@ for mode in plain moov-first; do
   check "RSS growth 60 s -> 120 s ($mode) kB" \
     $(( $(field "120s mp4mux $mode" '' 3) - $(field "60s mp4mux $mode" '' 3) )) '<' 1024
 done
+check "m4v 60s plain: wall / ffmpeg" "$(field "m4v 60s mp4mux plain" "m4v 60s ffmpeg plain" 1)" '<=' 1.0
 pair="pair 120s"
 check "$pair plain: wall / cat" "$(field "$pair mp4mux plain" "$pair cat -" 1)" '<=' 1.15
 check "$pair plain: wall / ffmpeg" "$(field "$pair mp4mux plain" "$pair ffmpeg plain" 1)" '<=' 0.8
