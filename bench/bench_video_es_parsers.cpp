@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/median_rate.h"
 #include "parsers/h263/parser.h"
 #include "parsers/mpeg4/parser.h"
 #include "tests/parsers/fakes.h"
@@ -43,20 +44,6 @@ std::vector<uint8_t> Repeated(const std::vector<uint8_t>& unit, size_t size) {
   std::vector<uint8_t> out;
   while (!unit.empty() && out.size() < size) out.insert(out.end(), unit.begin(), unit.end());
   return out;
-}
-
-double MedianGBps(size_t bytes, const std::function<size_t()>& run) {
-  std::vector<double> rates;
-  size_t sink = 0;
-  for (int i = 0; i < 5; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    sink += run();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    rates.push_back(bytes / took.count() / 1e9);
-  }
-  if (sink == 1) std::printf(" ");  // keeps the work observable
-  std::sort(rates.begin(), rates.end());
-  return rates[2];
 }
 
 size_t MemchrWalk(const std::vector<uint8_t>& stream, size_t piece) {

@@ -3,12 +3,11 @@
 // its picture size from those headers.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "e2e/aac_e2e_support.h"
-#include "mp4mux.h"
-#include "support/memory_bufstream.h"
+#include "e2e/host_record_push.h"
 
 namespace {
 
@@ -21,31 +20,17 @@ std::string StreamHeaders(const std::string& stream) {
   return "";
 }
 
-// Pushes the stream in pieces without times under a record; true when every step succeeded.
+// Pushes the stream in pieces without times under an "mp4 " record with the headers.
 bool PushUnderRecord(const std::string& stream, const std::string& headers, const std::string& out) {
-  mp4_m_settings settings;
-  mp4MuxDefaults(&settings, 0);
-  MuxHandle* h = mp4MuxNew(nullptr, &settings);
-  if (!h) return false;
-  testsupport::MemoryBufstream pushed;
-  pushed.stream()->owner = &pushed;
-  bool ok = mp4MuxAddStream(h, nullptr, pushed.stream()) == 0 && mp4MuxInitFile(h, 0, out.c_str()) == 0;
-  bufstream_tt* bs = pushed.stream();
   mp4_stream_info record{};
   record.handler = 0x76696465;  // 'vide'
   record.codec = 0x6D703420;    // "mp4 "
   record.rate = 25;
   record.configuration = headers.data();
   record.configuration_size = static_cast<uint32_t>(headers.size());
-  ok = ok && bs->aux_request(bs, 0, MP4MUX_PUSH_STREAM_INFO, &record, sizeof record) == 0;
-  for (size_t at = 0; ok && at < stream.size(); at += 4096) {
-    mp4_data_record piece{reinterpret_cast<const uint8_t*>(stream.data() + at),
-                          static_cast<uint32_t>(std::min<size_t>(4096, stream.size() - at)), nullptr, 0};
-    ok = bs->aux_request(bs, 0, MP4MUX_PUSH_SAMPLE, &piece, sizeof piece) == 0;
-  }
-  ok = mp4MuxDone(h, ok ? 0 : 1) == 0 && ok;
-  mp4MuxFree(h);
-  return ok;
+  std::vector<std::string> pieces;
+  for (size_t at = 0; at < stream.size(); at += 4096) pieces.push_back(stream.substr(at, 4096));
+  return hoste2e::PushUnderRecord(record, pieces, {}, out);
 }
 
 TEST(Mpeg4HostRecord, PushedStreamDecodesAsItsSource) {
