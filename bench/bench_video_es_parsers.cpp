@@ -1,7 +1,8 @@
 // Throughput of the MPEG-4 visual and H.263 parsers against a memchr walk over the same
 // bytes in the same pushes (each push scanned for 01 bytes, as a start-code search must at
-// least do), in one run. The streams are the committed fixtures repeated to 64 MiB (or the
-// files given: an MPEG-4 and an H.263 stream); run it from the source tree. Prints GB/s (median of 5 runs) per push size
+// least do), in one run. The streams (their first 64 MiB) are the files given (an MPEG-4 and
+// an H.263 stream), else the 60 s MPEG-4 stream of bench/make-stream.sh and the committed
+// fixtures repeated; run it from the source tree. Prints GB/s (median of 5 runs) per push size
 // and the share of the memchr rate the parsers must reach: 40 % from 4 KiB on, 20 % at 188 B.
 #include <algorithm>
 #include <chrono>
@@ -75,8 +76,11 @@ size_t ParseInPieces(const std::vector<uint8_t>& stream, size_t piece, MakeParse
 
 int main(int argc, char** argv) {
   const std::string fixtures = "tests/fixtures/";  // run from the source tree
-  const std::vector<uint8_t> mpeg4 =
-      argc > 1 ? ReadFile(argv[1]) : Repeated(ReadFile(fixtures + "mpeg4_bframes.m4v"), kStreamBytes);
+  // The 1080p stream of bench/make-stream.sh when it is there: small pictures weigh the costs
+  // per VOP more than a real stream does.
+  std::vector<uint8_t> mpeg4 = ReadFile(argc > 1 ? argv[1] : "build/bench/stream_60s.m4v");
+  if (mpeg4.empty()) mpeg4 = Repeated(ReadFile(fixtures + "mpeg4_bframes.m4v"), kStreamBytes);
+  if (mpeg4.size() > kStreamBytes) mpeg4.resize(kStreamBytes);
   const std::vector<uint8_t> h263 =
       argc > 2 ? ReadFile(argv[2]) : Repeated(ReadFile(fixtures + "h263_qcif.h263"), kStreamBytes);
   if (mpeg4.empty() || h263.empty()) {
