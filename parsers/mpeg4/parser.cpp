@@ -118,19 +118,24 @@ bool CMP4StreamParserMPEG4::ReadHeaderAt(uint32_t at, bool final, bool strip, in
   HeaderState state = HeaderState::kValid;
   switch (kind) {
     case Kind::kVop:
-      state = (vop.Parse(p, available, vol), StateOf(vop));
+      vop.Parse(p, available, vol);
+      state = StateOf(vop);
       break;
     case Kind::kVol:
-      state = (layer.Parse(p, available, visualObject.IsValid() ? &visualObject : nullptr), StateOf(layer));
+      layer.Parse(p, available, visualObject.IsValid() ? &visualObject : nullptr);
+      state = StateOf(layer);
       break;
     case Kind::kVisualObject:
-      state = (object.Parse(p, available), StateOf(object));
+      object.Parse(p, available);
+      state = StateOf(object);
       break;
     case Kind::kGov:
-      state = (gov.Parse(p, available), StateOf(gov));
+      gov.Parse(p, available);
+      state = StateOf(gov);
       break;
     case Kind::kSequenceStart:
-      state = (sequence.Parse(p, available), StateOf(sequence));
+      sequence.Parse(p, available);
+      state = StateOf(sequence);
       break;
     default:
       break;  // video objects and user data are known by their start code
@@ -142,7 +147,6 @@ bool CMP4StreamParserMPEG4::ReadHeaderAt(uint32_t at, bool final, bool strip, in
   const bool valid = state == HeaderState::kValid;
   if (kind == Kind::kVop) {
     if (!valid) return true;
-    lastVop = vop;
     Vop found{vop, clock.Time(vop, vol.vop_time_increment_resolution)};
     *status = StartUnit(at, found);
     return *status >= 0;

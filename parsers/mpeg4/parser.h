@@ -68,7 +68,6 @@ class CMP4StreamParserMPEG4 : public CMP4StreamParserVideo {
   SPL_MPEG4::MPEG4HdrVidObjLayer vol;
   SPL_MPEG4::MPEG4HdrVisObjStart visualObject;
   SPL_MPEG4::MPEG4VopClock clock;
-  SPL_MPEG4::MPEG4HdrVidObjPlane lastVop;
   std::deque<uint32_t> pendingGroups;
   uint32_t hasBFrames = 0;
 
