@@ -82,4 +82,18 @@ TEST(H263MuxDetails, InterleavesWithAac) {
   videoe2e::ExpectInterleavedWithAac(oracle::FixturePath("h263_qcif.h263"), "h263");
 }
 
+// Flash files carry neither video input: the set-up refuses them with the mode's message.
+TEST(H263MuxDetails, FlashRefusesBothVideoInputs) {
+  oracle::TempDir dir;
+  for (const char* name : {"h263_qcif.h263", "mpeg4_bframes.m4v"}) {
+    std::string err;
+    const int code = oracle::RunCommand(std::string(MP4MUX_BINARY_DIR) + "/mp4mux -q -p 6 -o " +
+                                            ShellQuote(dir.File("flash.mp4")) + " " +
+                                            ShellQuote(oracle::FixturePath(name)),
+                                        nullptr, &err);
+    EXPECT_NE(code, 0) << name;
+    EXPECT_NE(err.find("\nNot supported video codec for FLash setting !!\n\n"), std::string::npos) << err;
+  }
+}
+
 }  // namespace
