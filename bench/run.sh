@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the sample host against ffmpeg's stream copy on the streams of bench/make-stream.sh, in
 # one run: the H.264 streams alone (60 s, 120 s) in plain and movie-first output (--moov-first
-# against -movflags +faststart), and the H.264 + AAC pairs (60 s, 120 s, 360 s) in plain,
+# against -movflags +faststart), the 60 s MPEG-4 part 2 stream in plain output, and the
+# H.264 + AAC pairs (60 s, 120 s, 360 s) in plain,
 # movie-first and fragmented output (ffmpeg's -movflags +frag_keyframe+empty_moov for
 # reference), beside a bare `cat` of the inputs, the copy limit; and 100 raw 1080p JPEG 2000
 # codestreams in plain output (ffmpeg reads them with -f j2k_pipe). The contenders of a case take
@@ -31,6 +32,7 @@ for stream in stream_{60,120,360}s.{264,aac} stream_60s.m2v; do
   [ -s "$bench/$stream" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
 done
 [ -s "$bench/stream_j2k.j2k" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
+[ -s "$bench/stream_60s.m4v" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
 work=$(mktemp -d "${BENCH_TMPFS:-/dev/shm}/mp4mux-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 [ "$(stat -f -c %T "$work")" = tmpfs ] || echo "note: $work is not on a tmpfs" >&2
@@ -58,6 +60,7 @@ command_of() {
           *.264) cmd+=(-f h264 -i "$input") ;;
           *.j2k) cmd+=(-f j2k_pipe -i "$input") ;;
           *.m2v) cmd+=(-f mpegvideo -i "$input") ;;
+          *.m4v) cmd+=(-f m4v -i "$input") ;;
           *) cmd+=(-f aac -i "$input") ;;
         esac
       done
@@ -182,6 +185,9 @@ contenders=("mp4mux plain" "ffmpeg plain")
 run_case "j2k"
 inputs=("$bench/stream_60s.m2v")
 run_case "m2v 60s"
+inputs=("$bench/stream_60s.m4v")
+contenders=("mp4mux plain" "ffmpeg plain")
+run_case "m4v 60s"
 contenders=("cat -" "mp4mux plain" "ffmpeg plain" "mp4mux moov-first" "ffmpeg moov-first" "mp4mux fragmented"
   "ffmpeg fragmented")
 for s in 60 120 360; do
@@ -201,6 +207,7 @@ for mode in plain moov-first; do
 done
 check "j2k plain: wall / ffmpeg" "$(field "j2k mp4mux plain" "j2k ffmpeg plain" 1)" '<=' 1.0
 check "m2v 60s plain: wall / ffmpeg" "$(field "m2v 60s mp4mux plain" "m2v 60s ffmpeg plain" 1)" '<=' 1.0
+check "m4v 60s plain: wall / ffmpeg" "$(field "m4v 60s mp4mux plain" "m4v 60s ffmpeg plain" 1)" '<=' 1.0
 pair="pair 120s"
 check "$pair plain: wall / cat" "$(field "$pair mp4mux plain" "$pair cat -" 1)" '<=' 1.15
 check "$pair plain: wall / ffmpeg" "$(field "$pair mp4mux plain" "$pair ffmpeg plain" 1)" '<=' 0.8

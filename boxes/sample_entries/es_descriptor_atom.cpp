@@ -62,6 +62,16 @@ uint32_t ReadExpandableSize(BoxReader& reader) {
 
 bool IsAacObjectType(uint8_t oti) { return oti == 0x40 || oti == 0x66 || oti == 0x67 || oti == 0x68; }
 
+constexpr uint8_t kMpeg4VisualObjectType = 0x20;
+
+// MPEG-4 visual decoder specific info that holds stream headers: at least a start code, and
+// not one of the markers (01 00 00 00, or 00 00 00 01) with which hosts flag other bytes.
+bool HoldsVisualHeaders(const uint8_t* dsi, size_t size) {
+  if (size < 4) return false;
+  const uint32_t first = uint32_t{dsi[0]} << 24 | uint32_t{dsi[1]} << 16 | uint32_t{dsi[2]} << 8 | dsi[3];
+  return first != 0x01000000 && first != 0x00000001;
+}
+
 }  // namespace
 
 uint8_t CMP4ESDAtom::GetStreamType() const {
@@ -221,6 +231,10 @@ int32_t CMP4ESDAtom::Read(CMP4BaseStream& stream) {
   if (IsAacObjectType(objectTypeIndication_) && decoderSpecificInfo_.size() >= 2) {
     return FillFromAudioSpecificConfig();
   }
+  if (objectTypeIndication_ == kMpeg4VisualObjectType &&
+      HoldsVisualHeaders(decoderSpecificInfo_.data(), decoderSpecificInfo_.size())) {
+    return FillFromVol();
+  }
   return kOk;
 }
 
@@ -233,6 +247,9 @@ int32_t BuildESDFromHeader(CMP4ESDAtom& esds, const uint8_t* header, uint32_t le
     if (status < 0) return status;
   }
   if (objectType == kMpeg2VideoObjectType) return esds.FillFromMpeg2Video();
+  if (objectType == kMpeg4VisualObjectType && header != nullptr && HoldsVisualHeaders(header, length)) {
+    return esds.FillFromVol();
+  }
   if (handlerType == FourCC("soun") && objectType == 0x40 && codecHint == FourCC("aac ")) {
     esds.Properties().aacMarker = 1;
     return esds.FillFromAudioSpecificConfig();

@@ -50,6 +50,10 @@ class CMP4ESDAtom : public CMP4FullAtom {
   // stream without a sequence extension is MPEG-1 and gets object type 0x6A. -27 when
   // neither a sequence header nor an extension is found.
   int32_t FillFromMpeg2Video();
+  // Takes profile and level, picture size, aspect, interlacing and rate from the MPEG-4
+  // visual headers held as the decoder specific info; -60 when it holds neither a visual
+  // object sequence start nor a video object layer.
+  int32_t FillFromVol();
 
   uint32_t GetHandlerType() const { return handlerType_; }
   void SetHandlerType(uint32_t handler) { handlerType_ = handler; }

@@ -7,10 +7,12 @@
 #include "mux/buffers/buffers_manager.h"
 #include "mux/buffers/stream_buffer.h"
 #include "parsers/aac/parser.h"
+#include "parsers/h263/parser.h"
 #include "parsers/h264/parser.h"
 #include "parsers/jpeg2000/parser_jpeg2000.h"
 #include "parsers/jpeg2000/parser_mjp2.h"
 #include "parsers/mpeg2/parser.h"
+#include "parsers/mpeg4/parser.h"
 
 namespace {
 
@@ -41,6 +43,15 @@ CMP4StreamParserBase* CreateMpeg2(CMP4Buffer& owner, const mp4_stream_info&, CMP
   return new (std::nothrow) CMP4StreamParserMPEG2(&owner);
 }
 
+CMP4StreamParserBase* CreateMpeg4(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserMPEG4(&owner);
+}
+
+// A host's own rate is fixed: every picture lasts one frame, whatever its temporal reference.
+CMP4StreamParserBase* CreateH263(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserVH263(&owner, record.rate, record.input_rate > 0);
+}
+
 struct FactoryRow {
   uint32_t codec;
   CMP4StreamParserBase* (*create)(CMP4Buffer&, const mp4_stream_info&, CMP4BuffersManager&);
@@ -54,6 +65,8 @@ constexpr FactoryRow kParsers[] = {
     {FourCC("jp2c"), CreateJpeg2000},
     {FourCC("mjpg"), CreateMjp2},
     {FourCC("mpg2"), CreateMpeg2},
+    {FourCC("mp4 "), CreateMpeg4},
+    {FourCC("h263"), CreateH263},
 };
 
 }  // namespace

@@ -91,7 +91,7 @@ int32_t CMP4MuxerEngine::SetupFromRecord(StreamRecord& record) {
   mp4_stream_info& info = record.info();
   int32_t status = CheckCodecForMode(info);
   if (status < 0) return status;
-  const bool video = info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264", "mpg2", "jp2c"});
+  const bool video = info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264", "mp4 ", "mpg2", "jp2c"});
   const bool aac = info.handler == FourCC("soun") && info.codec == FourCC("aac ");
   if (!video && !aac) return kEngineUnsupported;
   if (info.codec == FourCC("jp2c")) CompleteHostJpeg2000Record(owner_.Settings().InputVideoTimescale, info);
