@@ -7,6 +7,7 @@
 #include "mux/buffers/buffers_manager.h"
 #include "mux/buffers/stream_buffer.h"
 #include "parsers/aac/parser.h"
+#include "parsers/dts/parser.h"
 #include "parsers/h264/parser.h"
 
 namespace {
@@ -25,6 +26,14 @@ CMP4StreamParserBase* CreateAac(CMP4Buffer& owner, const mp4_stream_info& record
   return new (std::nothrow) CMP4StreamParserAAC(&owner, record.variant, rate);
 }
 
+CMP4StreamParserBase* CreateDts(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserDTS(&owner);
+}
+
+CMP4StreamParserBase* CreateDtsHd(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserDTSHD(&owner);
+}
+
 struct FactoryRow {
   uint32_t codec;
   CMP4StreamParserBase* (*create)(CMP4Buffer&, const mp4_stream_info&, CMP4BuffersManager&);
@@ -35,6 +44,10 @@ constexpr FactoryRow kParsers[] = {
     {FourCC("h264"), CreateH264},
     {FourCC("avc "), CreateH264},
     {FourCC("aac "), CreateAac},
+    {FourCC("dtsc"), CreateDts},
+    {FourCC("dtsh"), CreateDtsHd},
+    {FourCC("dtsl"), CreateDtsHd},
+    {FourCC("dtse"), CreateDtsHd},
 };
 
 }  // namespace

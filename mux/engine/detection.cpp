@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "mux/engine/aac_stream_setup.h"
+#include "mux/engine/dts_stream_setup.h"
 #include "mux/engine/engine.h"
 #include "spl/h264/stream_descriptor.h"
 
@@ -68,6 +69,7 @@ int32_t UndetectedStatus(const mp4_data_record& data, bool pushed) {
 
 int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_record& data, uint32_t reserved_id) {
   int32_t status = 0;
+  DtsDetection dts = DtsDetection::kNone;
   SPL_H264::H264StreamDescriptor h264;
   if (h264.Detect(data.data, data.length, true)) {
     status = FillH264Record(h264, record);
@@ -77,11 +79,14 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
     // Pushed data is probed strictly unless the settings relax it.
     const uint32_t strict = pushed_ && owner_.Settings().relaxed_detection == 0 ? 1 : 0;
     status = SetupAacRecordByDetection(data.data, data.length, strict, owner_.Callbacks().wrn_printf, record);
-    if (status == 0) return UndetectedStatus(data, pushed_);
+    if (status == 0) dts = SetupDtsRecordByDetection(data.data, data.length, strict != 0, record, &status);
+    if (status == 0 && dts == DtsDetection::kNone) return UndetectedStatus(data, pushed_);
   }
   if (status >= 0) status = CheckCodecForMode(record.info());
   if (status >= 0 && record.info().track_id == 0) status = track_ids_.Assign(record.info().handler, &record.info().track_id, reserved_id);
-  return status < 0 ? status : SetupTrackForStream(record);
+  if (status >= 0) status = SetupTrackForStream(record);
+  if (dts != DtsDetection::kNone && owner_.Callbacks().wrn_printf) owner_.Callbacks().wrn_printf(DtsDetectedFormat(dts), status);
+  return status;
 }
 
 }  // namespace mp4mux
