@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "boxes/core/safe_vector.h"
+#include "boxes/sample_entries/dts_specific_box_atom.h"
 #include "boxes/sample_entries/wave_atom.h"
 
 namespace mp4box {
@@ -207,6 +208,12 @@ void CMP4SampleDescriptionAtom::SetEntryParameter(uint32_t value) {
 }
 
 void CMP4SampleDescriptionAtom::SetBitrates(uint32_t average, uint32_t maximum) {
+  if (configuration_.codecBox != nullptr && configuration_.codecBox->GetType() == FourCC("ddts")) {
+    auto& ddts = static_cast<CDTSSpecificBoxAtom&>(*configuration_.codecBox);
+    ddts.avgBitrate = average;
+    ddts.maxBitrate = maximum;
+    return;
+  }
   if (configuration_.esds == nullptr || Settings().bIsSonyPcm) return;
   CMP4ESDAtom& esds = *configuration_.esds;
   esds.SetAvgBitrate(average);

@@ -11,6 +11,7 @@
 #include "boxes/sample_entries/ac3_specific_box_atom.h"
 #include "boxes/sample_entries/amr_specific_box_atom.h"
 #include "boxes/sample_entries/avc_config_atom.h"
+#include "boxes/sample_entries/dts_specific_box_atom.h"
 #include "boxes/sample_entries/es_descriptor_atom.h"
 #include "boxes/sample_entries/h263_specific_box_atom.h"
 #include "boxes/sample_entries/sample_description_atom.h"
@@ -40,6 +41,10 @@ constexpr EntryRow kRows[] = {
     {FourCC("aac "), FourCC("soun"), FourCC("mp4a"), 0x40},
     {FourCC("ac-3"), FourCC("soun"), FourCC("ac-3"), kNoEsds},
     {FourCC("ec-3"), FourCC("soun"), FourCC("ec-3"), kNoEsds},
+    {FourCC("dtsc"), FourCC("soun"), FourCC("dtsc"), kNoEsds},
+    {FourCC("dtsh"), FourCC("soun"), FourCC("dtsh"), kNoEsds},
+    {FourCC("dtsl"), FourCC("soun"), FourCC("dtsl"), kNoEsds},
+    {FourCC("dtse"), FourCC("soun"), FourCC("dtse"), kNoEsds},
     {FourCC("h263"), FourCC("vide"), FourCC("s263"), kNoEsds},
     {FourCC("amr "), FourCC("soun"), FourCC("samr"), kNoEsds},
     {FourCC("mp3 "), FourCC("soun"), FourCC("mp4a"), 0x6B},
@@ -221,12 +226,40 @@ int32_t BuildAmrBox(const CMP4SampleDescriptionAtom& stsd, const mp4_stream_info
   return kOk;
 }
 
+bool IsDtsCodec(uint32_t codec) {
+  return codec == FourCC("dtsc") || codec == FourCC("dtsh") || codec == FourCC("dtsl") || codec == FourCC("dtse");
+}
+
+// 'ddts' from the whole frame of the configuration; without a frame that parses, from the
+// record's rate and channel count (an entry without a rate plays nowhere).
+int32_t BuildDtsBox(const CMP4SampleDescriptionAtom& stsd, const mp4_stream_info& record,
+                    CMP4SampleDescriptionAtom::Configuration* c, CodecBoxValues* values) {
+  std::unique_ptr<CDTSSpecificBoxAtom> box(new (std::nothrow) CDTSSpecificBoxAtom(stsd.Context()));
+  if (box == nullptr) return kNoMemory;
+  const auto* frame = static_cast<const uint8_t*>(record.configuration);
+  if (frame == nullptr || box->BuildDTSConfig(frame, record.configuration_size) < 0) {
+    double rate = 0;
+    if (RecordRate(record, &rate) < 0 || rate < 1.0) return kInvalid;
+    box->dtsSamplingFrequency = box->sampleRate = box->maxSampleRate = static_cast<uint32_t>(std::lround(rate));
+    box->channelCount = static_cast<uint16_t>(record.channels);
+    box->streamConstruction = record.codec == FourCC("dtsc") ? 1 : 0;
+    box->representationType = record.codec == FourCC("dtsc") ? 4 : 0;
+  } else if (box->entryType != 0 && (box->entryType & 0xFF) != 0) {
+    c->entryType = box->entryType;
+  }
+  values->rate = box->sampleRate;
+  values->channels = box->channelCount;
+  c->codecBox = std::move(box);
+  return kOk;
+}
+
 // The codec's own configuration box, for the rows that have one.
 int32_t BuildCodecBox(const CMP4SampleDescriptionAtom& stsd, const mp4_stream_info& record,
                       CMP4SampleDescriptionAtom::Configuration* c, CodecBoxValues* values) {
   if (record.codec == FourCC("ac-3") || record.codec == FourCC("ec-3")) return BuildAc3Box(stsd, record, c, values);
   if (record.codec == FourCC("h263")) return BuildH263Box(stsd, record, c, values);
   if (record.codec == FourCC("amr ")) return BuildAmrBox(stsd, record, c, values);
+  if (IsDtsCodec(record.codec)) return BuildDtsBox(stsd, record, c, values);
   return kOk;
 }
 

@@ -8,6 +8,7 @@
 #include "mux/buffers/stream_buffer.h"
 #include "parsers/aac/parser.h"
 #include "parsers/h263/parser.h"
+#include "parsers/dts/parser.h"
 #include "parsers/h264/parser.h"
 #include "parsers/jpeg2000/parser_jpeg2000.h"
 #include "parsers/jpeg2000/parser_mjp2.h"
@@ -52,6 +53,14 @@ CMP4StreamParserBase* CreateH263(CMP4Buffer& owner, const mp4_stream_info& recor
   return new (std::nothrow) CMP4StreamParserVH263(&owner, record.rate, record.input_rate > 0);
 }
 
+CMP4StreamParserBase* CreateDts(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserDTS(&owner);
+}
+
+CMP4StreamParserBase* CreateDtsHd(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserDTSHD(&owner);
+}
+
 struct FactoryRow {
   uint32_t codec;
   CMP4StreamParserBase* (*create)(CMP4Buffer&, const mp4_stream_info&, CMP4BuffersManager&);
@@ -67,6 +76,10 @@ constexpr FactoryRow kParsers[] = {
     {FourCC("mpg2"), CreateMpeg2},
     {FourCC("mp4 "), CreateMpeg4},
     {FourCC("h263"), CreateH263},
+    {FourCC("dtsc"), CreateDts},
+    {FourCC("dtsh"), CreateDtsHd},
+    {FourCC("dtsl"), CreateDtsHd},
+    {FourCC("dtse"), CreateDtsHd},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "boxes/sample_entries/h263_specific_box_atom.h"
 #include "mux/engine/aac_stream_setup.h"
+#include "mux/engine/dts_stream_setup.h"
 #include "mux/engine/engine.h"
 #include "mux/engine/jpeg2000_stream_setup.h"
 #include "mux/engine/mpeg2_stream_setup.h"
@@ -134,6 +135,7 @@ int32_t UndetectedStatus(const mp4_data_record& data, bool pushed) {
 
 int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_record& data, uint32_t reserved_id) {
   int32_t status = 0;
+  DtsDetection dts = DtsDetection::kNone;
   SPL_H264::H264StreamDescriptor h264;
   if (h264.Detect(data.data, data.length, true)) {
     status = FillH264Record(h264, record);
@@ -153,6 +155,10 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
     }
     if (status == 0) status = SetupH263Record(data, record);
     if (status == 0) {
+      dts = SetupDtsRecordByDetection(data.data, data.length, strict != 0, record, &status);
+      if (dts != DtsDetection::kNone && status == 0) status = 1;
+    }
+    if (status == 0) {
       status = SetupJpeg2000RecordByDetection(data.data, data.length, owner_.Settings().InputVideoTimescale,
                                               box_settings_.bISForSonyPSP != 0, record);
     }
@@ -160,7 +166,9 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
   }
   if (status >= 0) status = CheckCodecForMode(record.info());
   if (status >= 0 && record.info().track_id == 0) status = track_ids_.Assign(record.info().handler, &record.info().track_id, reserved_id);
-  return status < 0 ? status : SetupTrackForStream(record);
+  if (status >= 0) status = SetupTrackForStream(record);
+  if (dts != DtsDetection::kNone && owner_.Callbacks().wrn_printf) owner_.Callbacks().wrn_printf(DtsDetectedFormat(dts), status);
+  return status;
 }
 
 }  // namespace mp4mux

@@ -93,7 +93,10 @@ int32_t CMP4MuxerEngine::SetupFromRecord(StreamRecord& record) {
   if (status < 0) return status;
   const bool video = info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264", "mp4 ", "mpg2", "jp2c"});
   const bool aac = info.handler == FourCC("soun") && info.codec == FourCC("aac ");
-  if (!video && !aac) return kEngineUnsupported;
+  // A DTS record's configuration is one whole frame; without one its rate and channel count
+  // fill the 'ddts' box.
+  const bool dts = info.handler == FourCC("soun") && IsOneOf(info.codec, {"dtsc", "dtsh", "dtsl", "dtse"});
+  if (!video && !aac && !dts) return kEngineUnsupported;
   if (info.codec == FourCC("jp2c")) CompleteHostJpeg2000Record(owner_.Settings().InputVideoTimescale, info);
   if (aac) {
     status = CompleteHostAacRecord(record);

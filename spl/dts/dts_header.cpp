@@ -142,7 +142,8 @@ uint32_t DTSHdr::GetBitsPerSample() const { return kBitsByResolution[PCMR & 7]; 
 
 uint32_t DTSHdr::GetFrameBytes() const {
   const uint32_t bytes = uint32_t{FSIZE} + 1;
-  return is14Bit ? bytes * 8 / 7 : bytes;
+  // 14 bits of the frame per 16-bit word, the last word padded.
+  return is14Bit ? (bytes * 8 + 13) / 14 * 2 : bytes;
 }
 
 bool HeadersDiffer(const DTSHdr& a, const DTSHdr& b) {

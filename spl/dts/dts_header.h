@@ -25,8 +25,8 @@ class DTSHdr : public SPL::BaseHeaderSimple {
   uint64_t GetFrameDuration() const;
   // 16, 20 or 24; 0 for the unused resolution codes.
   uint32_t GetBitsPerSample() const;
-  // Bytes the frame takes in the stream: FSIZE + 1 words' worth of bytes, 8/7 of that in the
-  // 14-bit packing.
+  // Bytes the frame takes in the stream: FSIZE + 1, or in the 14-bit packing the whole words
+  // that carry FSIZE + 1 bytes at 14 bits per word (8/7 of the size, the last word padded).
   uint32_t GetFrameBytes() const;
 
   bool FTYPE = false;

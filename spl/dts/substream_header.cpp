@@ -36,6 +36,12 @@ class SubstreamBits {
     bits_.SkipBits(static_cast<uint32_t>(position % 8));
   }
   bool Overrun() const { return bits_.IsOverrun(); }
+  // Reads on only inside the first `bytes` of the range (at most its size).
+  void Restrict(uint32_t bytes) {
+    const uint64_t position = Position();
+    size_ = bytes < size_ ? bytes : size_;
+    MoveTo(position);
+  }
 
  private:
   const uint8_t* data_;
@@ -144,6 +150,8 @@ bool DTSHDSubStreamHeader::Parse(const uint8_t* data, int32_t size) {
     return SetInvalid();
   }
   if (Crc16(nullptr, data + 5, headerSize - 5) != 0) return SetInvalid();
+  // The fields lie inside the header: what follows it never changes how the header reads.
+  bits.Restrict(headerSize);
 
   staticFieldsPresent = bits.Flag();
   presentations = 1;
@@ -177,8 +185,9 @@ bool DTSHDSubStreamHeader::Parse(const uint8_t* data, int32_t size) {
     if (bits.Overrun()) return SetInvalid();
     const uint64_t start = bits.Position();
     ReadAssetDescriptor(bits, *this, assetDescriptors[a]);
+    // Descriptors end before the header's CRC word.
     const uint64_t end = start + uint64_t{8} * assetDescriptors[a].descriptorSize;
-    if (bits.Overrun() || end >= uint64_t{bits.Size()} * 8) return SetInvalid();
+    if (bits.Overrun() || end > uint64_t{headerSize - 2} * 8) return SetInvalid();
     bits.MoveTo(end);
   }
   if (bits.Overrun()) return SetInvalid();
