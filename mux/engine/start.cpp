@@ -24,8 +24,8 @@ std::unique_ptr<T> Make(Args&&... args) {
 }
 
 // The setting that asks for output this engine does not write yet, or a null name: modes
-// other than MP4 or 3GP, compatibilities other than the generic and Flash ones, time-control
-// buffering. The value is the host's.
+// other than MP4 or 3GP, compatibilities other than the generic, ISMA and Flash ones,
+// time-control buffering. The value is the host's.
 struct RefusedSetting {
   const char* name = nullptr;
   int32_t value = 0;
@@ -33,7 +33,7 @@ struct RefusedSetting {
 
 RefusedSetting FindRefusedSetting(const InternalSettings& s) {
   if (s.format_type != 0 && s.format_type != kFormat3gp) return {"format type", s.format_type};
-  if (s.stream_compatibility != 0 && s.stream_compatibility != 6) {
+  if (s.stream_compatibility != 0 && s.stream_compatibility != 3 && s.stream_compatibility != 6) {
     return {"stream compatibility", HostStreamCompatibility(s.stream_compatibility)};
   }
   if (s.buffering_mode == 1) return {"buffering mode", s.buffering_mode};
