@@ -85,4 +85,16 @@ bool EndDescriptor(SPL::BitstreamWriter& writer, const SPL::BitstreamWriter::Len
   return writer.EndLength(mark) == 0;
 }
 
+bool ReadUrl(const uint8_t* body, uint32_t bodyBytes, uint32_t* at, std::string* url) {
+  if (bodyBytes - *at < 1 || bodyBytes - *at - 1 < body[*at]) return false;
+  url->assign(reinterpret_cast<const char*>(body + *at + 1), body[*at]);
+  *at += 1 + body[*at];
+  return true;
+}
+
+void WriteUrl(SPL::BitstreamWriter& writer, const std::string& url) {
+  writer.PutByte(static_cast<uint8_t>(url.size()));
+  writer.PutBytes(url.data(), static_cast<int32_t>(url.size()));
+}
+
 }  // namespace SPL_MPEG4

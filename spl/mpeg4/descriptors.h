@@ -178,5 +178,9 @@ class MPEG4DescriptorIOD : public MPEG4DescriptorParser {
 // size once the body is written.
 bool BeginDescriptor(SPL::BitstreamWriter& writer, uint8_t tag, SPL::BitstreamWriter::LengthMark* mark);
 bool EndDescriptor(SPL::BitstreamWriter& writer, const SPL::BitstreamWriter::LengthMark& mark);
+// A URL field: a length byte and that many characters, at body[*at]; false when it passes
+// bodyBytes. The writer takes URLs of up to 255 characters.
+bool ReadUrl(const uint8_t* body, uint32_t bodyBytes, uint32_t* at, std::string* url);
+void WriteUrl(SPL::BitstreamWriter& writer, const std::string& url);
 
 }  // namespace SPL_MPEG4

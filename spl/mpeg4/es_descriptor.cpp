@@ -18,6 +18,16 @@ bool BodyOf(uint8_t tag, const uint8_t* data, uint32_t size, const uint8_t** bod
   return true;
 }
 
+uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+
+// A 16-bit field at body[*at]; false when it passes bodyBytes.
+bool ReadU16(const uint8_t* body, uint32_t bodyBytes, uint32_t* at, uint16_t* value) {
+  if (bodyBytes - *at < 2) return false;
+  *value = U16(body + *at);
+  *at += 2;
+  return true;
+}
+
 // Time stamps of `bits` bits (up to 255); the low 64 bits are kept.
 uint64_t GetStamp(SPL::BitstreamReader& reader, uint32_t bits) {
   uint64_t value = 0;
@@ -185,27 +195,21 @@ bool MPEG4DescriptorES::Read(const uint8_t* data, uint32_t size, uint32_t& consu
   const uint8_t* body = nullptr;
   uint32_t bodyBytes = 0, total = 0;
   if (!BodyOf(kTag, data, size, &body, &bodyBytes, &total) || bodyBytes < 3) return false;
-  ES_ID = static_cast<uint16_t>(body[0] << 8 | body[1]);
-  streamDependenceFlag = body[2] >> 7;
-  URL_Flag = (body[2] >> 6) & 1;
-  OCRstreamFlag = (body[2] >> 5) & 1;
-  streamPriority = body[2] & 0x1F;
+  const uint8_t flags = body[2];
+  streamDependenceFlag = flags >> 7;
+  URL_Flag = (flags >> 6) & 1;
+  OCRstreamFlag = (flags >> 5) & 1;
   uint32_t at = 3;
-  if (streamDependenceFlag) {
-    if (bodyBytes - at < 2) return false;
-    dependsOn_ES_ID = static_cast<uint16_t>(body[at] << 8 | body[at + 1]);
-    at += 2;
+  // The optional fields in their order; a field past the body leaves the descriptor unread.
+  const bool fits = (!streamDependenceFlag || ReadU16(body, bodyBytes, &at, &dependsOn_ES_ID)) &&
+                    (!URL_Flag || ReadUrl(body, bodyBytes, &at, &URLstring)) &&
+                    (!OCRstreamFlag || ReadU16(body, bodyBytes, &at, &OCR_ES_Id));
+  if (!fits) {
+    Clear();
+    return false;
   }
-  if (URL_Flag) {
-    if (bodyBytes - at < 1 || bodyBytes - at - 1 < body[at]) return false;
-    URLstring.assign(reinterpret_cast<const char*>(body + at + 1), body[at]);
-    at += 1 + body[at];
-  }
-  if (OCRstreamFlag) {
-    if (bodyBytes - at < 2) return false;
-    OCR_ES_Id = static_cast<uint16_t>(body[at] << 8 | body[at + 1]);
-    at += 2;
-  }
+  ES_ID = U16(body);
+  streamPriority = flags & 0x1F;
   ParseDescriptors(body + at, bodyBytes - at);
   set = true;
   consumed = total;
@@ -222,10 +226,7 @@ bool MPEG4DescriptorES::Write(SPL::BitstreamWriter& writer) const {
   writer.PutBits(OCRstreamFlag & 1, 1);
   writer.PutBits(streamPriority & 0x1F, 5);
   if (streamDependenceFlag) writer.PutU16(dependsOn_ES_ID);
-  if (URL_Flag) {
-    writer.PutByte(static_cast<uint8_t>(URLstring.size()));
-    writer.PutBytes(URLstring.data(), static_cast<int32_t>(URLstring.size()));
-  }
+  if (URL_Flag) WriteUrl(writer, URLstring);
   if (OCRstreamFlag) writer.PutU16(OCR_ES_Id);
   if (decoderConfig.IsSet() && !decoderConfig.Write(writer)) return false;
   if (slConfig.IsSet() && !slConfig.Write(writer)) return false;

@@ -7,14 +7,6 @@ namespace {
 // The 16 bits of ObjectDescriptorID (10), URL_Flag (1) and five more bits.
 uint16_t IdBits(const uint8_t* body) { return static_cast<uint16_t>(body[0] << 8 | body[1]); }
 
-// A URL of a length byte and its characters at body[*at]; false when it passes bodyBytes.
-bool ReadUrl(const uint8_t* body, uint32_t bodyBytes, uint32_t* at, std::string* url) {
-  if (bodyBytes - *at < 1 || bodyBytes - *at - 1 < body[*at]) return false;
-  url->assign(reinterpret_cast<const char*>(body + *at + 1), body[*at]);
-  *at += 1 + body[*at];
-  return true;
-}
-
 }  // namespace
 
 void MPEG4DescriptorOD::Clear() { ClearKeepingNesting(*this); }
@@ -46,10 +38,7 @@ bool MPEG4DescriptorOD::Write(SPL::BitstreamWriter& writer) const {
   writer.PutBits(ObjectDescriptorID & 0x3FF, 10);
   writer.PutBits(URL_Flag & 1, 1);
   writer.PutBits(0x1F, 5);  // reserved
-  if (URL_Flag) {
-    writer.PutByte(static_cast<uint8_t>(URLstring.size()));
-    writer.PutBytes(URLstring.data(), static_cast<int32_t>(URLstring.size()));
-  }
+  if (URL_Flag) WriteUrl(writer, URLstring);
   for (const MPEG4DescriptorES& es : esDescriptors) {
     if (!es.Write(writer)) return false;
   }

@@ -151,8 +151,12 @@ TEST(IsmaOutput, TracksCommandsAndPlayback) {
 
     const oracle::ProbeResult probe = oracle::ProbeClean(out);
     EXPECT_TRUE(probe.clean) << probe.diagnostics;
-    if (row.video) EXPECT_EQ(oracle::VideoHashes(out), source_hashes);
-    if (row.audio) EXPECT_EQ(oracle::AudioMd5(out), source_md5);
+    if (row.video) {
+      EXPECT_EQ(oracle::VideoHashes(out), source_hashes);
+    }
+    if (row.audio) {
+      EXPECT_EQ(oracle::AudioMd5(out), source_md5);
+    }
 
     const std::string file = oracle::ReadFile(out);
     const std::vector<Box> top = WalkBoxes(file, 0, file.size());
@@ -168,8 +172,11 @@ TEST(IsmaOutput, TracksCommandsAndPlayback) {
     if (row.video) referenced.push_back(201);
     if (row.audio) referenced.push_back(101);
     ASSERT_EQ(tracks.size(), referenced.size() + 2);
-    if (row.video) EXPECT_EQ(FindTrack(tracks, 201) ? FindTrack(tracks, 201)->handler : "", "vide");
-    if (row.audio) EXPECT_EQ(FindTrack(tracks, 101) ? FindTrack(tracks, 101)->handler : "", "soun");
+    for (const uint32_t id : referenced) {
+      const Track* media = FindTrack(tracks, id);
+      ASSERT_TRUE(media) << id;
+      EXPECT_EQ(media->handler, id == 201 ? "vide" : "soun");
+    }
     const Track* scene = FindTrack(tracks, 1);
     const Track* od = FindTrack(tracks, 2);
     ASSERT_TRUE(scene && od);

@@ -331,8 +331,8 @@ TEST(Mpeg4Descriptors, DecoderSpecificInfoRoundTrips) {
       const size_t info = h + 13;
       ASSERT_GT(written.size(), info + 1);
       EXPECT_EQ(written[info], 0x05);
-      if (length < 128) EXPECT_EQ(written[info + 1], length) << "one size byte up to 127";
-      else EXPECT_EQ(written[info + 1] & 0x80, 0x80) << length;
+      const uint8_t firstSizeByte = written[info + 1];
+      EXPECT_EQ(firstSizeByte, length < 128 ? length : (0x80 | (length >> 7))) << "one size byte up to 127";
 
       MPEG4DescriptorDecoderConfig back;
       uint32_t consumed = 0;
