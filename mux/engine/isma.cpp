@@ -129,7 +129,8 @@ int32_t CMP4MuxerEngine::AddCommandTrack(uint32_t track_id, uint32_t handler, co
   if (status >= 0 && seconds > 0) {
     // One sample: its own rate is the peak rate too.
     const double bitrate = size * 8.0 / seconds;
-    status = movie_->SetTrackBitrate(track_id, seconds, size, bitrate < 4294967295.0 ? static_cast<uint32_t>(bitrate) : 0xFFFFFFFFu);
+    const uint32_t peak = bitrate < 4294967295.0 ? static_cast<uint32_t>(bitrate) : 0xFFFFFFFFu;
+    status = movie_->SetTrackBitrate(track_id, seconds, size, peak);
   }
   if (status < 0) return status;
   if (offset > largest_chunk_offset_) largest_chunk_offset_ = offset;
