@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "boxes/core/container_atom.h"
@@ -14,6 +15,7 @@
 #include "boxes/movie/track_setup.h"
 #include "boxes/sample_entries/sample_description_atom.h"
 #include "boxes/sample_tables/composition_time_to_sample_atom.h"
+#include "spl/mpeg4/descriptors.h"
 
 namespace mp4box {
 
@@ -46,6 +48,17 @@ class CMP4MovieAtom : public CMP4ContainerAtom {
   int32_t SetTrackTimescale(uint32_t trackId, uint32_t timescale);
   int32_t SetTrackDimensions(uint32_t trackId, uint32_t width, uint32_t height);
   int32_t AddNullMediaHeader(uint32_t trackId, uint32_t handlerType);
+
+  // ES descriptors of tracks (movie_decoder_config.cpp). A new ES descriptor for the first
+  // track of the handler, from its first sample entry: ES_ID = the track ID, the decoder
+  // configuration with its decoder specific info, an SLConfig of predefined 0. kNoMemory
+  // without such a track or its sample description.
+  int32_t GetESDescriptorByHandler(uint32_t handlerType, std::unique_ptr<SPL_MPEG4::MPEG4DescriptorES>* out);
+  // The track keeps a copy of the descriptor; a dependsOn_ES_ID gives it a 'sync' reference.
+  int32_t SetTrackDecoderConfig(CMP4TrackAtom& track, const SPL_MPEG4::MPEG4DescriptorES& descriptor);
+  // Appends `referencedId` to the track's reference of `type` ('mpod', 'sync'), creating the
+  // 'tref' and the reference box when missing.
+  int32_t AddTrackReference(CMP4TrackAtom& track, uint32_t type, uint32_t referencedId);
 
   // Samples.
   int32_t AddSample(uint32_t trackId, uint32_t sampleNumber, uint64_t offset, uint64_t syncOffset,

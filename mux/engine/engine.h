@@ -158,6 +158,13 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   int32_t PlaceMovieBeforeMedia();
   uint64_t LargestDecodeClock() const;
 
+  // ISMA output (isma.cpp): the object descriptor and scene description tracks, before the
+  // media data size is set.
+  int32_t AddIsmaObjectDescriptors();
+  // A track of one command sample lasting `seconds`, whose bytes are queued as media data.
+  int32_t AddCommandTrack(uint32_t track_id, uint32_t handler, const uint8_t* command, uint32_t size,
+                          double seconds);
+
   IMuxEngineOwner& owner_;
   RecursiveLock lock_;
   mp4_box_settings box_settings_{};

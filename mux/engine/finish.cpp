@@ -54,6 +54,7 @@ int32_t CMP4MuxerEngine::FinishPlainOutput() {
     if (status < 0) return status;
   }
   int32_t status = SettleMovieTimescale();
+  if (status >= 0 && box_settings_.bIsISMACompatibility) status = AddIsmaObjectDescriptors();
   if (status >= 0) status = movie_->FinishTracks();
   // Video with reordered pictures would start at its composition delay while audio starts at
   // 0; fragmented output writes the same edit. (The device modes with edit lists of their

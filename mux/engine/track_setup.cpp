@@ -102,6 +102,8 @@ int32_t CMP4MuxerEngine::SetupFromRecord(StreamRecord& record) {
     status = CompleteHostAacRecord(record);
     if (status < 0) return status;
   }
+  // ISMA output keeps 1 and 2 for its scene and object descriptor tracks.
+  if (box_settings_.bIsISMACompatibility && (info.track_id == 1 || info.track_id == 2)) return kEngineInvalid;
   if (info.track_id == 0) {
     status = track_ids_.Assign(info.handler, &info.track_id);
     if (status < 0) return status;
