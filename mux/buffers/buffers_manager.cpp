@@ -8,6 +8,7 @@
 #include "boxes/core/box_status.h"
 #include "mux/buffers/parser_factory.h"
 #include "mux/buffers/stream_buffer_collect.h"
+#include "mux/buffers/video_duration_visitor.h"
 #include "parsers/framework/media_time.h"
 
 namespace {
@@ -333,6 +334,7 @@ int32_t CMP4BuffersManager::OnOutputStarted() {
       lead->SetChunkMode(InCollectingProfile(settings) ? kChunkCollected : kChunkByGroup);
       lead->SetSyncSamplesRequired(1);
     }
+    VisitAll(CVideoDurationVisitor(videoFrameDuration));
     return 0;
   }
   leadTrack = buffers.begin()->first;
@@ -340,7 +342,15 @@ int32_t CMP4BuffersManager::OnOutputStarted() {
     entry.second->SetChunkMode(kChunkByDuration);
     entry.second->SetDueDuration(AudioChunkDuration());
   }
+  VisitAll(CVideoDurationVisitor(PcmFrameCutter::kDefaultVideoFrameDuration));
   return 0;
+}
+
+void CMP4BuffersManager::VisitAll(IVisitor&& visitor) {
+  for (auto& entry : buffers) {
+    entry.second->Accept(visitor);
+    entry.second->AcceptInParser(visitor);
+  }
 }
 
 int32_t CMP4BuffersManager::ResetAll() {

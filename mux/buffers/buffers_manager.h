@@ -112,6 +112,8 @@ class CMP4BuffersManager {
   // The lead buffer has ended and emptied while `trackId`'s buffer still holds samples.
   bool LeadDrainedBefore(uint32_t trackId) const;
   int64_t AudioChunkDuration() const;
+  // Every buffer, then its parser, accepts the visitor, in track order.
+  void VisitAll(IVisitor&& visitor);
 
   IBuffersManagerOwner& owner;
   std::map<uint32_t, CMP4Buffer*> buffers;  // owned

@@ -8,6 +8,8 @@
 #include "mux/buffers/stream_buffer.h"
 #include "parsers/aac/parser.h"
 #include "parsers/h264/parser.h"
+#include "parsers/pcm/parser_qv_lpcm.h"
+#include "parsers/pcm/parser_wave.h"
 
 namespace {
 
@@ -25,6 +27,17 @@ CMP4StreamParserBase* CreateAac(CMP4Buffer& owner, const mp4_stream_info& record
   return new (std::nothrow) CMP4StreamParserAAC(&owner, record.variant, rate);
 }
 
+// "twos" samples are big-endian, "sowt" little-endian.
+CMP4StreamParserBase* CreateWave(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager&) {
+  auto* parser = new (std::nothrow) CMP4StreamParserWave(&owner, &record);
+  if (parser) parser->SetByteOrder(record.codec != FourCC("sowt"));
+  return parser;
+}
+
+CMP4StreamParserBase* CreateQvLpcm(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserQV_LPCM(&owner, &record);
+}
+
 struct FactoryRow {
   uint32_t codec;
   CMP4StreamParserBase* (*create)(CMP4Buffer&, const mp4_stream_info&, CMP4BuffersManager&);
@@ -35,6 +48,9 @@ constexpr FactoryRow kParsers[] = {
     {FourCC("h264"), CreateH264},
     {FourCC("avc "), CreateH264},
     {FourCC("aac "), CreateAac},
+    {FourCC("twos"), CreateWave},
+    {FourCC("sowt"), CreateWave},
+    {FourCC("lpcm"), CreateQvLpcm},
 };
 
 }  // namespace

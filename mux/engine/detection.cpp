@@ -3,6 +3,7 @@
 
 #include "mux/engine/aac_stream_setup.h"
 #include "mux/engine/engine.h"
+#include "mux/engine/pcm_stream_setup.h"
 #include "spl/h264/stream_descriptor.h"
 
 namespace mp4mux {
@@ -66,7 +67,8 @@ int32_t UndetectedStatus(const mp4_data_record& data, bool pushed) {
 
 }  // namespace
 
-int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_record& data, uint32_t reserved_id) {
+int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_record& data, uint32_t reserved_id,
+                                          PcmFraming* framing) {
   int32_t status = 0;
   SPL_H264::H264StreamDescriptor h264;
   if (h264.Detect(data.data, data.length, true)) {
@@ -77,11 +79,18 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
     // Pushed data is probed strictly unless the settings relax it.
     const uint32_t strict = pushed_ && owner_.Settings().relaxed_detection == 0 ? 1 : 0;
     status = SetupAacRecordByDetection(data.data, data.length, strict, owner_.Callbacks().wrn_printf, record);
+    if (status == 0) {
+      status = SetupPcmRecordByDetection(data.data, data.length, box_settings_.bIsSonyPcm != 0,
+                                         owner_.Callbacks().wrn_printf, record, framing);
+      if (status == kStreamNotSettled && data.length >= kDetectionWindow) status = kStreamNotSupported;
+      if (status == kStreamNotSettled) return status;
+    }
     if (status == 0) return UndetectedStatus(data, pushed_);
   }
   if (status >= 0) status = CheckCodecForMode(record.info());
   if (status >= 0 && record.info().track_id == 0) status = track_ids_.Assign(record.info().handler, &record.info().track_id, reserved_id);
-  return status < 0 ? status : SetupTrackForStream(record);
+  if (status >= 0) status = SetupTrackForStream(record);
+  return status == 0 && framing->framing_header ? kDropFramingHeader : status;
 }
 
 }  // namespace mp4mux

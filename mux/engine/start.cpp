@@ -73,6 +73,7 @@ int32_t CMP4MuxerEngine::ResetForNextFile() {
   stream_ended_.clear();
   stream_records_.clear();
   set_up_records_.clear();
+  payload_left_.clear();
   track_ids_.Reset();
   reserved_ids_.clear();
   ended_count_ = 0;

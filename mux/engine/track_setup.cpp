@@ -5,6 +5,8 @@
 #include "boxes/movie/track_setup.h"
 #include "mux/engine/aac_stream_setup.h"
 #include "mux/engine/engine.h"
+#include "mux/engine/pcm_stream_setup.h"
+#include "parsers/pcm/pcm_frame_cutter.h"
 
 namespace mp4mux {
 namespace {
@@ -46,7 +48,10 @@ int32_t CMP4MuxerEngine::CheckCodecForMode(const mp4_stream_info& info) const {
 
 int32_t CMP4MuxerEngine::SetupTrackForStream(const StreamRecord& record) {
   const mp4_stream_info& info = record.info();
-  int32_t status = manager_->RegisterStream(info, FrameDuration(info.frame_period));
+  // A PCM sample holds one video frame's audio, 40 ms while no video says otherwise.
+  const int64_t frame_duration = IsPcmRecordCodec(info.codec) ? PcmFrameCutter::kDefaultVideoFrameDuration
+                                                               : FrameDuration(info.frame_period);
+  int32_t status = manager_->RegisterStream(info, frame_duration);
   if (status < 0) return status;
   const bool mode_without_iods = box_settings_.bISForSonyPSP || box_settings_.bIsSonyPcm ||
                                  box_settings_.bIsQuickTimeFormat || box_settings_.bIsMJ2Format ||
@@ -90,9 +95,10 @@ int32_t CMP4MuxerEngine::SetupFromRecord(StreamRecord& record) {
   if (status < 0) return status;
   const bool video = info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264"});
   const bool aac = info.handler == FourCC("soun") && info.codec == FourCC("aac ");
-  if (!video && !aac) return kEngineUnsupported;
-  if (aac) {
-    status = CompleteHostAacRecord(record);
+  const bool pcm = info.handler == FourCC("soun") && IsPcmRecordCodec(info.codec);
+  if (!video && !aac && !pcm) return kEngineUnsupported;
+  if (aac || pcm) {
+    status = aac ? CompleteHostAacRecord(record) : CompleteHostPcmRecord(record);
     if (status < 0) return status;
   }
   if (info.track_id == 0) {
