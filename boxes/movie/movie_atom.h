@@ -58,6 +58,8 @@ class CMP4MovieAtom : public CMP4ContainerAtom {
   // that starts its presentation there (media time = that composition delay, segment = the
   // track duration), so that all tracks start together.
   int32_t AddStartEdits();
+  // After FinishTracks: every track gets one edit of its duration from media time 0.
+  int32_t AddEditsFromStart();
   int32_t ResetSampleTables();
   int32_t CheckLargeOffsets(uint64_t offset);
   int32_t ShiftChunkOffsets(uint64_t delta);

@@ -283,6 +283,14 @@ int32_t CMP4MovieAtom::AddStartEdits() {
   return kOk;
 }
 
+int32_t CMP4MovieAtom::AddEditsFromStart() {
+  for (CMP4TrackAtom* track : tracks_) {
+    const int32_t status = track->AddEdit(track->GetTrackDuration(), 0, nullptr);
+    if (status < 0) return status;
+  }
+  return kOk;
+}
+
 template <class Operation>
 int32_t CMP4MovieAtom::ForEachSampleTable(Operation operation) {
   for (CMP4TrackAtom* track : tracks_) {

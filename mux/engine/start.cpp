@@ -4,6 +4,7 @@
 #include <ctime>
 #include <new>
 
+#include "boxes/movie/free_space_atom.h"
 #include "boxes/sample_entries/sample_entry_builder.h"
 #include "mux/common/failure_report.h"
 #include "mux/engine/brands.h"
@@ -24,8 +25,8 @@ std::unique_ptr<T> Make(Args&&... args) {
 }
 
 // The setting that asks for output this engine does not write yet, or a null name: modes
-// other than MP4 or 3GP, compatibilities other than the generic and Flash ones, time-control
-// buffering. The value is the host's.
+// other than MP4 or 3GP, compatibilities other than the generic, Sony PCM and Flash ones,
+// time-control buffering. The value is the host's.
 struct RefusedSetting {
   const char* name = nullptr;
   int32_t value = 0;
@@ -33,7 +34,7 @@ struct RefusedSetting {
 
 RefusedSetting FindRefusedSetting(const InternalSettings& s) {
   if (s.format_type != 0 && s.format_type != kFormat3gp) return {"format type", s.format_type};
-  if (s.stream_compatibility != 0 && s.stream_compatibility != 6) {
+  if (s.stream_compatibility != 0 && s.stream_compatibility != 5 && s.stream_compatibility != 6) {
     return {"stream compatibility", HostStreamCompatibility(s.stream_compatibility)};
   }
   if (s.buffering_mode == 1) return {"buffering mode", s.buffering_mode};
@@ -160,6 +161,14 @@ int32_t CMP4MuxerEngine::WriteHead() {
   output_started_ = true;
 
   if (manager_->HasAudioStream() && !manager_->HasVideoStream()) leading_handler_ = mp4box::FourCC("soun");
+  if (box_settings_.bIsSonyPcm) {
+    // Sony PCM files carry an empty 'free' box in front of the media data, and each pass
+    // starts with the audio that goes with the next group of pictures.
+    mp4box::CMP4FreeSpaceAtom free_box(&tree_context_);
+    status = WriteBox(free_box, BoxPlacement::kAppend, false);
+    if (status < 0) return status;
+    if (manager_->HasAudioStream()) leading_handler_ = mp4box::FourCC("soun");
+  }
 
   large_media_header_ = !UsesSmallMediaHeader(box_settings_, settings.format_type);
   if (fragmented_) {
