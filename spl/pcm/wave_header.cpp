@@ -37,8 +37,10 @@ SPL::HeaderState WaveHdr::ReadFormat(const uint8_t* fmt, uint32_t fmtSize) {
   avgBytesPerSecond = ReadLe32(fmt + 8);
   bitsPerSample = (ReadLe16(fmt + 14) + 7u) / 8u * 8u;
   if (fmtSize >= 18) extensionLength = ReadLe16(fmt + 16);
+  formatCode = formatTag;
+  if (formatTag == kFormatExtensible && fmtSize >= 40) formatCode = ReadLe16(fmt + 24);
   if (channels == 0 || sampleRate == 0 || bitsPerSample == 0) return SPL::HeaderState::kInvalid;
-  const bool extensiblePcm = formatTag == kFormatExtensible && fmtSize >= 40 && extensionLength >= 22 &&
+  const bool extensiblePcm = formatTag == kFormatExtensible && formatCode == kFormatPcm && extensionLength >= 22 &&
                              std::memcmp(fmt + 24, kPcmSubFormat, sizeof kPcmSubFormat) == 0;
   if ((formatTag != kFormatPcm && !extensiblePcm) || (bitsPerSample != 16 && bitsPerSample != 24)) {
     unsupportedFormat = true;
@@ -91,7 +93,7 @@ bool WaveStreamDetector::Detect(const uint8_t* data, uint32_t size) {
   search = SPL_PCM::FindHeader(scanner, header, data, size, [&](const WaveHdr& tried) {
     if (tried.UnsupportedFormat() && !unsupportedFormat) {
       unsupportedFormat = true;
-      unsupportedTag = tried.formatTag;
+      unsupportedTag = tried.FormatCode();
     }
   });
   if (!search.found) return false;

@@ -26,6 +26,8 @@ class WaveHdr : public SPL::BaseHeaderSimple {
   // The structure is RIFF/WAVE, but the samples are no integer PCM of 16 or 24 bits (float,
   // A-law, compressed, 8 or 32 bits): the header is then invalid.
   bool UnsupportedFormat() const { return unsupportedFormat; }
+  // The format tag, or for an extensible fmt chunk the tag its sub-format stands for.
+  uint32_t FormatCode() const { return formatCode; }
   // Bytes of one sample frame: one sample of every channel.
   uint32_t BytesPerFrame() const { return SPL_PCM::BytesPerSample(bitsPerSample) * channels; }
 
@@ -42,6 +44,7 @@ class WaveHdr : public SPL::BaseHeaderSimple {
  private:
   SPL::HeaderState ReadFormat(const uint8_t* fmt, uint32_t fmtSize);
   bool unsupportedFormat = false;
+  uint32_t formatCode = 0;
 };
 
 class WaveParser : public SPL_PCM::TagScanner {
