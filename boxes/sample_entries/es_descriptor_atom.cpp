@@ -115,7 +115,8 @@ int32_t CMP4ESDAtom::Write(CMP4BaseStream& stream) {
   uint32_t bufferSize = bufferSizeDB_;
   if (handlerType_ == FourCC("vide")) {
     esId = settings.bISForSonyPSP || settings.bIsSonyPcm ? 0 : 32;
-    if (!compact) bufferSize = 0x14000;
+    // A stream whose headers give its decoder buffer keeps that size.
+    if (!compact && bufferSize == 0) bufferSize = 0x14000;
   } else if (handlerType_ == FourCC("soun")) {
     esId = neutralIds ? 0 : 64;
     bufferSize = 1536;
@@ -231,6 +232,7 @@ int32_t BuildESDFromHeader(CMP4ESDAtom& esds, const uint8_t* header, uint32_t le
     const int32_t status = esds.SetDecoderSpecificInfo(header, length);
     if (status < 0) return status;
   }
+  if (objectType == kMpeg2VideoObjectType) return esds.FillFromMpeg2Video();
   if (handlerType == FourCC("soun") && objectType == 0x40 && codecHint == FourCC("aac ")) {
     esds.Properties().aacMarker = 1;
     return esds.FillFromAudioSpecificConfig();

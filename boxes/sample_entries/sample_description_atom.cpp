@@ -206,8 +206,14 @@ void CMP4SampleDescriptionAtom::SetEntryParameter(uint32_t value) {
 
 void CMP4SampleDescriptionAtom::SetBitrates(uint32_t average, uint32_t maximum) {
   if (configuration_.esds == nullptr || Settings().bIsSonyPcm) return;
-  configuration_.esds->SetAvgBitrate(average);
-  configuration_.esds->SetMaxBitrate(maximum);
+  CMP4ESDAtom& esds = *configuration_.esds;
+  esds.SetAvgBitrate(average);
+  // MPEG-1/2 video declares its maximum in the sequence header; a measured peak stands in for
+  // the others.
+  const uint8_t objectType = esds.GetObjectTypeIndication();
+  const bool declared = (objectType == kMpeg2VideoObjectType || objectType == kMpeg1VideoObjectType) &&
+                        esds.GetMaxBitrate() != 0;
+  if (!declared) esds.SetMaxBitrate(maximum);
 }
 
 uint64_t CMP4SampleDescriptionAtom::EntryFieldsSize(const SampleEntryRecord& entry) const {

@@ -35,7 +35,7 @@ constexpr EntryRow kRows[] = {
     {FourCC("aac "), FourCC("soun"), FourCC("mp4a"), 0x40},
     {FourCC("mp3 "), FourCC("soun"), FourCC("mp4a"), 0x6B},
     {FourCC("mp4 "), FourCC("vide"), FourCC("mp4v"), 0x20},
-    {FourCC("mpg2"), FourCC("vide"), FourCC("mp4v"), 0x61},
+    {FourCC("mpg2"), FourCC("vide"), FourCC("mp4v"), kMpeg2VideoObjectType},
     {FourCC("twos"), FourCC("soun"), FourCC("twos"), kNoEsds},
     {FourCC("sowt"), FourCC("soun"), FourCC("sowt"), kNoEsds},
     {FourCC("lpcm"), FourCC("soun"), FourCC("twos"), kNoEsds},  // big-endian samples
@@ -105,7 +105,10 @@ int32_t BuildEsds(const CMP4SampleDescriptionAtom& stsd, const mp4_stream_info& 
   const auto* header = static_cast<const uint8_t*>(record.configuration);
   int32_t status = BuildESDFromHeader(*esds, header, header != nullptr ? record.configuration_size : 0, row.mediaKind,
                                       static_cast<uint8_t>(row.objectType), record.codec);
-  if (status >= 0 && (record.codec == FourCC("mp4 ") || record.codec == FourCC("mpg2") || record.codec == FourCC("mp3 "))) {
+  // MPEG-2 video headers give the properties; a host record without them gives its own.
+  const bool headerProperties = record.codec == FourCC("mpg2") && esds->GetDecoderSpecificInfo(nullptr) != 0;
+  if (status >= 0 && !headerProperties &&
+      (record.codec == FourCC("mp4 ") || record.codec == FourCC("mpg2") || record.codec == FourCC("mp3 "))) {
     status = TakeRecordProperties(record, row.mediaKind, &esds->Properties());
   }
   if (status < 0) return status;

@@ -8,6 +8,7 @@
 #include "mux/buffers/stream_buffer.h"
 #include "parsers/aac/parser.h"
 #include "parsers/h264/parser.h"
+#include "parsers/mpeg2/parser.h"
 #include "parsers/pcm/parser_qv_lpcm.h"
 #include "parsers/pcm/parser_wave.h"
 
@@ -25,6 +26,10 @@ CMP4StreamParserBase* CreateH264(CMP4Buffer& owner, const mp4_stream_info& recor
 CMP4StreamParserBase* CreateAac(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager&) {
   const uint32_t rate = record.rate >= 1.0 && record.rate < 4294967295.0 ? static_cast<uint32_t>(record.rate + 0.5) : 0;
   return new (std::nothrow) CMP4StreamParserAAC(&owner, record.variant, rate);
+}
+
+CMP4StreamParserBase* CreateMpeg2(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserMPEG2(&owner);
 }
 
 // "twos" samples are big-endian, "sowt" little-endian.
@@ -47,6 +52,7 @@ struct FactoryRow {
 constexpr FactoryRow kParsers[] = {
     {FourCC("h264"), CreateH264},
     {FourCC("avc "), CreateH264},
+    {FourCC("mpg2"), CreateMpeg2},
     {FourCC("aac "), CreateAac},
     {FourCC("twos"), CreateWave},
     {FourCC("sowt"), CreateWave},

@@ -150,6 +150,7 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   // the video frame duration (0xFFFFFFFF without video), else 0.
   uint32_t PushExtra() const;
   uint64_t GetPictureCounter() const { return parser ? parser->GetPictureCounter() : 0; }
+  uint8_t GetDropFrameFlag() const { return parser ? parser->GetDropFrameFlag() : 0; }
 
   // Set-up by the buffers manager.
   void AttachParser(CMP4StreamParserBase* created) { parser.reset(created); }

@@ -3,6 +3,7 @@
 
 #include "mux/engine/aac_stream_setup.h"
 #include "mux/engine/engine.h"
+#include "mux/engine/mpeg2_stream_setup.h"
 #include "mux/engine/pcm_stream_setup.h"
 #include "spl/h264/stream_descriptor.h"
 
@@ -78,7 +79,10 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
   } else {
     // Pushed data is probed strictly unless the settings relax it.
     const uint32_t strict = pushed_ && owner_.Settings().relaxed_detection == 0 ? 1 : 0;
-    status = SetupAacRecordByDetection(data.data, data.length, strict, owner_.Callbacks().wrn_printf, record);
+    status = SetupMpeg2RecordByDetection(data.data, data.length, strict, record);
+    if (status == 0) {
+      status = SetupAacRecordByDetection(data.data, data.length, strict, owner_.Callbacks().wrn_printf, record);
+    }
     if (status == 0) {
       status = SetupPcmRecordByDetection(data.data, data.length, box_settings_.bIsSonyPcm != 0,
                                          owner_.Callbacks().wrn_printf, record, framing);

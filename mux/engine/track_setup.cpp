@@ -93,7 +93,7 @@ int32_t CMP4MuxerEngine::SetupFromRecord(StreamRecord& record) {
   mp4_stream_info& info = record.info();
   int32_t status = CheckCodecForMode(info);
   if (status < 0) return status;
-  const bool video = info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264"});
+  const bool video = info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264", "mpg2"});
   const bool aac = info.handler == FourCC("soun") && info.codec == FourCC("aac ");
   const bool pcm = info.handler == FourCC("soun") && IsPcmRecordCodec(info.codec);
   if (!video && !aac && !pcm) return kEngineUnsupported;

@@ -40,6 +40,8 @@ class CMP4StreamParserBase : public IVisitor::IVisitDispatch {
   virtual bool PopPendingEntry() { return false; }
   virtual bool HasNoGroupSizes() { return false; }
   virtual uint64_t GetPictureCounter() { return 0; }
+  // drop_frame_flag of the stream's last group header; 0 when the codec has none.
+  virtual uint8_t GetDropFrameFlag() { return 0; }
   // The codec's splitter: cuts every complete unit from the input and hands it on; with
   // final set, the bytes left are the last unit where the codec allows.
   virtual int32_t Parse(bool final) = 0;
