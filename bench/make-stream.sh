@@ -3,8 +3,8 @@
 # noisy 1080p30 at 40 Mbit/s, and beside each the same length of AAC (a 440 Hz sine, 48 kHz
 # stereo, 192 kbit/s, native encoder, ADTS). Each length is encoded in one run, so the encoder's
 # start-up run of large pictures comes once, at the start, as in a real stream of that length.
-# About 2.7 GB in all (the 360 s video is 1.8 GB). They are large and not committed; run once
-# before bench/run.sh.
+# Also 60 minutes of the sine as a 48 kHz stereo WAVE file (660 MiB). About 3.4 GB in all (the
+# 360 s video is 1.8 GB). They are large and not committed; run once before bench/run.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${BENCH_DIR:-build/bench}
@@ -23,3 +23,8 @@ for seconds in 60 120 360; do
     echo "wrote $audio"
   fi
 done
+wav="$out/stream_3600s.wav"
+if [ ! -s "$wav" ]; then
+  ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 3600 -ac 2 -c:a pcm_s16le "$wav"
+  echo "wrote $wav"
+fi
