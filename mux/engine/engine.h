@@ -142,6 +142,7 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   CMP4Buffer* GetNextBuffer(uint32_t index, bool final) override;
   bool GetNewChunkFlag(bool final) const;
   int32_t RunPass(bool final, bool* wrote);
+  int32_t RunSonyPcmPass(bool final, bool* wrote);
   int32_t WriteChunk(CMP4Buffer& buffer, uint32_t count, bool new_chunk);
   int32_t PlaceSample(CMP4Buffer& buffer, TrackWriteState& track, uint64_t offset, int64_t start,
                       int64_t stop, bool sync, uint32_t picture_type, uint32_t size, bool new_chunk);

@@ -56,10 +56,10 @@ int32_t CMP4MuxerEngine::FinishPlainOutput() {
   int32_t status = SettleMovieTimescale();
   if (status >= 0) status = movie_->FinishTracks();
   // Video with reordered pictures would start at its composition delay while audio starts at
-  // 0; fragmented output writes the same edit. Sony PCM files give every track one edit from
-  // media time 0. (The other device modes with edit lists of their own, iPod, QuickTime and
-  // profile 8, are refused at Init.)
-  if (status >= 0) status = box_settings_.bIsSonyPcm ? movie_->AddEditsFromStart() : movie_->AddStartEdits();
+  // 0; fragmented output writes the same edit. Sony PCM files give every track its edit.
+  // (The other device modes with edit lists of their own, iPod, QuickTime and profile 8, are
+  // refused at Init.)
+  if (status >= 0) status = movie_->AddStartEdits(box_settings_.bIsSonyPcm != 0);
   if (status >= 0) status = movie_first_ ? PlaceMovieBeforeMedia() : PlaceMovieAfterMedia();
   return status;
 }

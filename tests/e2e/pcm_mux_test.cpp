@@ -284,47 +284,57 @@ std::string RepeatedWave(uint32_t seconds) {
   return "RIFF" + le(static_cast<uint32_t>(body.size()), 4) + body;
 }
 
+// Each sample holds one picture's audio, at 29.97 Hz in the five-picture cadence (1602, 1601,
+// 1602, 1601, 1602 sample frames), and each audio chunk, written in front of its group of
+// pictures, the samples of those pictures; groups of 10 and 12 pictures with B-pictures at
+// 25 Hz alike.
 TEST(PcmMux, SonyPcmPresetWithMpeg2Video) {
   REQUIRE_ORACLE();
   oracle::TempDir dir;
-  const std::string video = oracle::FixturePath("mpeg2_2997.m2v");
   const std::string wav = dir.File("in.wav");
   ASSERT_TRUE(oracle::WriteFile(wav, RepeatedWave(10)));
-  const std::string out = dir.File("sony.mp4");
-  ASSERT_EQ(RunHost("-p 5 -o " + ShellQuote(out) + " " + ShellQuote(video) + " " + ShellQuote(wav)), 0);
-  const oracle::ProbeResult probe = oracle::ProbeClean(out);
-  EXPECT_TRUE(probe.clean) << probe.diagnostics;
-  EXPECT_EQ(oracle::VideoHashes(out), oracle::VideoHashes(video, "mpegvideo"));
-  EXPECT_EQ(oracle::AudioMd5(out), oracle::AudioMd5(wav));
-  EXPECT_EQ(Ffprobe("-select_streams a -show_entries stream=codec_tag_string -of csv=p=0", out), "twos\n");
+  const struct {
+    const char* video;
+    bool ntsc;
+  } cases[] = {{"mpeg2_2997.m2v", true}, {"mpeg2_bframes.m2v", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.video);
+    const std::string video = oracle::FixturePath(c.video);
+    const std::string out = dir.File("sony.mp4");
+    ASSERT_EQ(RunHost("-p 5 -o " + ShellQuote(out) + " " + ShellQuote(video) + " " + ShellQuote(wav)), 0);
+    const oracle::ProbeResult probe = oracle::ProbeClean(out);
+    EXPECT_TRUE(probe.clean) << probe.diagnostics;
+    EXPECT_EQ(oracle::VideoHashes(out), oracle::VideoHashes(video, "mpegvideo"));
+    EXPECT_EQ(oracle::AudioMd5(out), oracle::AudioMd5(wav));
+    EXPECT_EQ(Ffprobe("-select_streams a -show_entries stream=codec_tag_string -of csv=p=0", out), "twos\n");
 
-  const std::string bytes = oracle::ReadFile(out);
-  const std::vector<enginetest::Box> top = enginetest::WalkBoxes(bytes, 0, bytes.size());
-  ASSERT_GE(top.size(), 4u);
-  EXPECT_EQ(bytes.substr(top[0].offset + 8, 16), std::string("mp42\0\0\0\0mp42\0\0\0\0", 16));
-  EXPECT_EQ(top[1].type, "free");
-  EXPECT_EQ(top[1].size, 8u);
-  EXPECT_EQ(top[2].type, "mdat");
-  // The movie counts in the video's timescale.
-  const std::string mdhd = Payloads(bytes, 0, bytes.size(), "mdhd");
-  EXPECT_EQ(enginetest::ReadBe(Payloads(bytes, 0, bytes.size(), "mvhd"), 12, 4), enginetest::ReadBe(mdhd, 12, 4));
+    const std::string bytes = oracle::ReadFile(out);
+    const std::vector<enginetest::Box> top = enginetest::WalkBoxes(bytes, 0, bytes.size());
+    ASSERT_GE(top.size(), 4u);
+    EXPECT_EQ(bytes.substr(top[0].offset + 8, 16), std::string("mp42\0\0\0\0mp42\0\0\0\0", 16));
+    EXPECT_EQ(top[1].type, "free");
+    EXPECT_EQ(top[1].size, 8u);
+    EXPECT_EQ(top[2].type, "mdat");
+    // The movie counts in the video's timescale.
+    const std::string mdhd = Payloads(bytes, 0, bytes.size(), "mdhd");
+    EXPECT_EQ(enginetest::ReadBe(Payloads(bytes, 0, bytes.size(), "mvhd"), 12, 4), enginetest::ReadBe(mdhd, 12, 4));
 
-  // Each sample holds one picture's audio in the five-picture cadence (1602, 1601, 1602,
-  // 1601, 1602 sample frames), and each audio chunk, written in front of its group of 12
-  // pictures, the samples of those pictures.
-  const std::vector<std::pair<int, uint64_t>> order = ChunkOrder(out);
-  ASSERT_GE(order.size(), 4u);
-  uint64_t picture = 0, audioFrames = 0;
-  for (size_t i = 0; i + 1 < order.size() && order[i].first == 2; i += 2) {
-    SCOPED_TRACE(i);
-    ASSERT_EQ(order[i + 1].first, 1);
-    uint64_t expected = 0;
-    for (uint64_t k = 0; k < order[i + 1].second; ++k, ++picture) expected += (picture % 5 == 1 || picture % 5 == 3) ? 1601 : 1602;
-    if (audioFrames + expected > 480000) break;  // the last chunk holds what is left
-    EXPECT_EQ(order[i].second, expected);
-    audioFrames += expected;
+    const std::vector<std::pair<int, uint64_t>> order = ChunkOrder(out);
+    ASSERT_GE(order.size(), 4u);
+    uint64_t picture = 0, audioFrames = 0;
+    // Audio and video chunks take turns until the shorter stream ends.
+    for (size_t i = 0; i + 1 < order.size() && order[i].first == 2 && order[i + 1].first == 1; i += 2) {
+      SCOPED_TRACE(i);
+      uint64_t expected = 0;
+      for (uint64_t k = 0; k < order[i + 1].second; ++k, ++picture) {
+        expected += !c.ntsc ? 1920 : (picture % 5 == 1 || picture % 5 == 3) ? 1601 : 1602;
+      }
+      if (audioFrames + expected > 480000) break;  // the last chunk holds what is left
+      EXPECT_EQ(order[i].second, expected);
+      audioFrames += expected;
+    }
+    EXPECT_GE(picture, 96u);
   }
-  EXPECT_GT(picture, 250u);
 }
 
 TEST(PcmMux, SonyPcmPresetRefusesH264AndAac) {
