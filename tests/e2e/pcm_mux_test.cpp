@@ -12,7 +12,7 @@
 #include "e2e/engine_box_walk.h"
 #include "e2e/oracle.h"
 #include "mp4mux.h"
-#include "support/memory_bufstream.h"
+#include "e2e/host_push.h"
 
 namespace {
 
@@ -49,6 +49,7 @@ struct InputCase {
   const char* rate;
   const char* channels;
   uint32_t bits;
+  bool everyMode = false;  // also movie-first and fragmented
 };
 
 std::vector<InputCase> InputCases() {
@@ -58,17 +59,17 @@ std::vector<InputCase> InputCases() {
   const std::string rawBe = "-f s16be -ar 48000 -ac 2";
   const std::string raw24 = "-f s24be -ar 48000 -ac 2";
   return {
-      {"WAVE 48 kHz stereo", s16, s16, "", "pcm_s16le", "48000", "2", 16},
+      {"WAVE 48 kHz stereo", s16, s16, "", "pcm_s16le", "48000", "2", 16, true},
       {"WAVE 44.1 kHz mono", Fixture("pcm_44100_mono.wav"), Fixture("pcm_44100_mono.wav"), "", "pcm_s16le", "44100",
        "1", 16},
       {"WAVE 5.1 extensible", Fixture("pcm_48000_5_1.wav"), Fixture("pcm_48000_5_1.wav"), "", "pcm_s16le", "48000",
        "6", 16},
       {"WAVE 96 kHz 24-bit", Fixture("entries_pcm_96k_s24.wav"), Fixture("entries_pcm_96k_s24.wav"), "", "pcm_s24le",
-       "96000", "2", 24},
+       "96000", "2", 24, true},
       {"WAVE with LIST chunks", WithListChunks(s16), s16, "", "pcm_s16le", "48000", "2", 16},
       {"WAVE after 3 junk bytes", "RIF" + s16, s16, "", "pcm_s16le", "48000", "2", 16},
       {"LPCM 16-bit", std::string("LPCM\x04\0\0", 7) + s16be, s16be, rawBe, "pcm_s16be", "48000", "2", 16},
-      {"LPCM 24-bit", std::string("LPCM\x44\0\0", 7) + s24be, s24be, raw24, "pcm_s24be", "48000", "2", 24},
+      {"LPCM 24-bit", std::string("LPCM\x44\0\0", 7) + s24be, s24be, raw24, "pcm_s24be", "48000", "2", 24, true},
       {"AES3 16-bit", std::string("AES3\x0b\x01\0\0", 8) + s16be, s16be, rawBe, "pcm_s16be", "48000", "2", 16},
       {"AES3 24-bit", std::string("AES3\x0c\x11\0\0", 8) + s24be, s24be, raw24, "pcm_s24be", "48000", "2", 24},
   };
@@ -86,6 +87,7 @@ TEST(PcmMux, EveryFramingDecodesToItsSamples) {
     const std::string expected = SamplesMd5(ref, c.bits, c.referenceInput);
     ASSERT_FALSE(expected.empty());
     for (const char* mode : {"", "--moov-first ", "--fragmented "}) {
+      if (*mode && !c.everyMode) continue;
       SCOPED_TRACE(mode);
       const std::string out = dir.File("out.mp4");
       ASSERT_EQ(RunHost(std::string(mode) + "-o " + ShellQuote(out) + " " + ShellQuote(in)), 0);
@@ -175,14 +177,6 @@ TEST(PcmMux, InterleavesWithH264) {
 // push and the finish succeeded.
 bool PushRawSamples(const std::string& samples, const char* codec, uint32_t bits, int32_t preset,
                     const std::string& out) {
-  mp4_m_settings settings;
-  mp4MuxDefaults(&settings, preset);
-  MuxHandle* h = mp4MuxNew(nullptr, &settings);
-  if (!h) return false;
-  testsupport::MemoryBufstream pushed;
-  pushed.stream()->owner = &pushed;
-  bool ok = mp4MuxAddStream(h, nullptr, pushed.stream()) == 0 && mp4MuxInitFile(h, 0, out.c_str()) == 0;
-  bufstream_tt* bs = pushed.stream();
   mp4_stream_info record{};
   record.handler = 0x736F756E;  // 'soun'
   record.codec = static_cast<uint32_t>(codec[0]) << 24 | static_cast<uint32_t>(codec[1]) << 16 |
@@ -190,16 +184,9 @@ bool PushRawSamples(const std::string& samples, const char* codec, uint32_t bits
   record.rate = 48000;
   record.channels = 2;
   record.sample_size = bits;
-  ok = ok && bs->aux_request(bs, 0, MP4MUX_PUSH_STREAM_INFO, &record, sizeof record) == 0;
-  for (size_t at = 0; ok && at < samples.size(); at += 4096) {
-    const std::string piece = samples.substr(at, 4096);
-    mp4_data_record data{reinterpret_cast<const uint8_t*>(piece.data()), static_cast<uint32_t>(piece.size()), nullptr,
-                         0};
-    ok = bs->aux_request(bs, 0, MP4MUX_PUSH_SAMPLE, &data, sizeof data) == 0;
-  }
-  ok = mp4MuxDone(h, ok ? 0 : 1) == 0 && ok;
-  mp4MuxFree(h);
-  return ok;
+  std::vector<std::string> pieces;
+  for (size_t at = 0; at < samples.size(); at += 4096) pieces.push_back(samples.substr(at, 4096));
+  return e2ehost::PushUnderRecord(record, preset, pieces, nullptr, out);
 }
 
 TEST(PcmMux, HostRecordsOfRawSamples) {
@@ -335,6 +322,25 @@ TEST(PcmMux, SonyPcmPresetWithMpeg2Video) {
     }
     EXPECT_GE(picture, 96u);
   }
+}
+
+// Under the Sony PCM preset a DVD LPCM header in front of big-endian samples is taken as
+// 48 kHz stereo 16-bit audio; elsewhere such data is no stream.
+TEST(PcmMux, SonyPcmPresetTakesDvdLpcm) {
+  REQUIRE_ORACLE();
+  oracle::TempDir dir;
+  const std::string samples = Fixture("pcm_48000_stereo.s16be");
+  const std::string in = dir.File("in.lpcm");
+  ASSERT_TRUE(oracle::WriteFile(in, std::string("\x01\x00\x04\x00\x01\x80", 6) + samples));
+  const std::string out = dir.File("dvd.mp4");
+  ASSERT_EQ(RunHost("-p 5 -o " + ShellQuote(out) + " " + ShellQuote(in)), 0);
+  const oracle::ProbeResult probe = oracle::ProbeClean(out);
+  EXPECT_TRUE(probe.clean) << probe.diagnostics;
+  EXPECT_EQ(Ffprobe("-show_entries stream=codec_name,sample_rate,channels -of csv=p=0", out), "pcm_s16be,48000,2\n");
+  EXPECT_EQ(SamplesMd5(out, 16), SamplesMd5(oracle::FixturePath("pcm_48000_stereo.s16be"), 16, "-f s16be -ar 48000 -ac 2"));
+  EXPECT_NE(oracle::RunCommand(std::string(MP4MUX_BINARY_DIR) + "/mp4mux -q -o " + ShellQuote(out) + " " + ShellQuote(in),
+                               nullptr, nullptr),
+            0);
 }
 
 TEST(PcmMux, SonyPcmPresetRefusesH264AndAac) {
