@@ -33,7 +33,8 @@ std::string Fixture(const std::string& name) { return oracle::ReadFile(oracle::F
 // The WAVE file with a LIST chunk in front of the samples and another after them.
 std::string WithListChunks(const std::string& wav) {
   const size_t data = wav.find("data", 12);
-  const std::string list = std::string("LIST\x0b\0\0\0INFOISFT\x01\0", 20);  // odd size: a pad byte
+  // An odd size: a pad byte follows.
+  const std::string list = std::string("LIST\x0b\0\0\0", 8) + "INFOISFTabc" + std::string(1, '\0');
   std::string out = wav.substr(0, data) + list + wav.substr(data) + std::string("LIST\x04\0\0\0abcd", 12);
   const uint32_t riff = static_cast<uint32_t>(out.size() - 8);
   for (int i = 0; i < 4; ++i) out[4 + i] = static_cast<char>(riff >> (8 * i));
