@@ -109,7 +109,9 @@ int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record) {
     SetUpDurationChunks(*buffer);
   }
   buffers[record.track_id] = buffer.get();
-  buffer.release();
+  CMP4Buffer& added = *buffer.release();
+  // A stream set up after the start of output learns the duration the others were told.
+  if (announcedFrameDuration >= 0) AnnounceFrameDuration(added);
   return 0;
 }
 
@@ -334,23 +336,23 @@ int32_t CMP4BuffersManager::OnOutputStarted() {
       lead->SetChunkMode(InCollectingProfile(settings) ? kChunkCollected : kChunkByGroup);
       lead->SetSyncSamplesRequired(1);
     }
-    VisitAll(CVideoDurationVisitor(videoFrameDuration));
-    return 0;
+    announcedFrameDuration = videoFrameDuration;
+  } else {
+    leadTrack = buffers.begin()->first;
+    for (auto& entry : buffers) {
+      entry.second->SetChunkMode(kChunkByDuration);
+      entry.second->SetDueDuration(AudioChunkDuration());
+    }
+    announcedFrameDuration = PcmFrameCutter::kDefaultVideoFrameDuration;
   }
-  leadTrack = buffers.begin()->first;
-  for (auto& entry : buffers) {
-    entry.second->SetChunkMode(kChunkByDuration);
-    entry.second->SetDueDuration(AudioChunkDuration());
-  }
-  VisitAll(CVideoDurationVisitor(PcmFrameCutter::kDefaultVideoFrameDuration));
+  for (auto& entry : buffers) AnnounceFrameDuration(*entry.second);
   return 0;
 }
 
-void CMP4BuffersManager::VisitAll(IVisitor&& visitor) {
-  for (auto& entry : buffers) {
-    entry.second->Accept(visitor);
-    entry.second->AcceptInParser(visitor);
-  }
+void CMP4BuffersManager::AnnounceFrameDuration(CMP4Buffer& buffer) {
+  CVideoDurationVisitor visitor(announcedFrameDuration);
+  buffer.Accept(visitor);
+  buffer.AcceptInParser(visitor);
 }
 
 int32_t CMP4BuffersManager::ResetAll() {

@@ -30,7 +30,7 @@ uint32_t PcmFrameCutter::FramesPerSample(double samplePeriod, bool pcmFrameMode)
 }
 
 PcmCut PcmFrameCutter::Next(const PcmLayout& layout, uint32_t available, bool final, bool pcmFrameMode) const {
-  if (layout.rate == 0 || layout.bytesPerFrame == 0) return {};
+  if (layout.rate == 0 || layout.bytesPerFrame == 0 || (videoFrameDuration <= 0 && !final)) return {};
   const double samplePeriod = SamplePeriod(layout.rate);
   uint64_t frames = FramesPerSample(samplePeriod, pcmFrameMode);
   if (uint64_t{available} < frames * layout.bytesPerFrame) {

@@ -27,11 +27,13 @@ class PcmFrameCutter {
 
   // The next sample from `available` bytes: one video frame's sample frames, or, on the
   // final call, the whole sample frames left (a trailing partial sample frame is not cut).
-  // Nothing for a layout without a rate or frame size.
+  // Nothing for a layout without a rate or frame size, and nothing before the final call
+  // while the video frame duration is unknown: samples cut before it is known would not
+  // match the pictures they go with.
   PcmCut Next(const PcmLayout& layout, uint32_t available, bool final, bool pcmFrameMode) const;
   // Counts the sample just cut: the cadence moves on.
   void Advance() { ++framesEmitted; }
-  // A duration of 0 or below is unknown: the default stays.
+  // A duration of 0 or below is unknown: the default applies on the final call.
   void SetVideoFrameDuration(int64_t duration) { videoFrameDuration = duration; }
   int64_t VideoFrameDuration() const { return videoFrameDuration; }
   void Reset() { framesEmitted = 0; }

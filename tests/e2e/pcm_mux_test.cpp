@@ -284,12 +284,14 @@ TEST(PcmMux, SonyPcmPresetWithMpeg2Video) {
   const struct {
     const char* video;
     bool ntsc;
-  } cases[] = {{"mpeg2_2997.m2v", true}, {"mpeg2_bframes.m2v", false}};
+    bool audioFirst;  // the audio is set up before the video exists
+  } cases[] = {{"mpeg2_2997.m2v", true, false}, {"mpeg2_2997.m2v", true, true}, {"mpeg2_bframes.m2v", false, false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.video);
+    SCOPED_TRACE(std::string(c.video) + (c.audioFirst ? ", audio first" : ""));
     const std::string video = oracle::FixturePath(c.video);
     const std::string out = dir.File("sony.mp4");
-    ASSERT_EQ(RunHost("-p 5 -o " + ShellQuote(out) + " " + ShellQuote(video) + " " + ShellQuote(wav)), 0);
+    const std::string inputs = c.audioFirst ? ShellQuote(wav) + " " + ShellQuote(video) : ShellQuote(video) + " " + ShellQuote(wav);
+    ASSERT_EQ(RunHost("-p 5 -o " + ShellQuote(out) + " " + inputs), 0);
     const oracle::ProbeResult probe = oracle::ProbeClean(out);
     EXPECT_TRUE(probe.clean) << probe.diagnostics;
     EXPECT_EQ(oracle::VideoHashes(out), oracle::VideoHashes(video, "mpegvideo"));

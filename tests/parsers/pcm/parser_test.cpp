@@ -203,14 +203,21 @@ TEST(PcmParsers, RefuseStreamsWithoutALayout) {
   EXPECT_TRUE(owner.samples.empty());
 }
 
+// Until the video frame duration is known nothing is cut: the samples would not match the
+// pictures they go with.
 TEST(PcmParsers, TakeTheVideoFrameDurationThePushCarries) {
   const mp4_stream_info description = Description("twos", 48000, 2, 16);
   PcmRun run("twos", &description, true, 0);
   const Bytes samples = Pattern(6408 + 6404);
-  EXPECT_EQ(run.parser->PushData(samples.data(), static_cast<uint32_t>(samples.size()), kMissingTime, kMissingTime,
-                                 333667),
+  run.Push(samples, 4096);
+  EXPECT_TRUE(run.Sizes().empty());
+  run.Finish();
+  EXPECT_EQ(run.Sizes(), (std::vector<uint32_t>{7680, 5132}));  // 40 ms, then the rest
+  PcmRun carried("twos", &description, true, 0);
+  EXPECT_EQ(carried.parser->PushData(samples.data(), static_cast<uint32_t>(samples.size()), kMissingTime,
+                                     kMissingTime, 333667),
             0);
-  EXPECT_EQ(run.Sizes(), (std::vector<uint32_t>{6408, 6404}));
+  EXPECT_EQ(carried.Sizes(), (std::vector<uint32_t>{6408, 6404}));
 }
 
 }  // namespace
