@@ -139,9 +139,12 @@ int32_t CMP4MuxerEngine::RunPass(bool final, bool* wrote) {
 // is one picture's audio, so the audio chunk takes as many samples as the group has pictures.
 // While they have not all arrived, nothing is written.
 int32_t CMP4MuxerEngine::RunSonyPcmPass(bool final, bool* wrote) {
-  CMP4Buffer* video = final ? manager_->FindBufferByHandler(FourCC("vide")) : manager_->FirstReadyByHandler(FourCC("vide"));
+  CMP4Buffer* pictures_buffer = manager_->FindBufferByHandler(FourCC("vide"));
   CMP4Buffer* audio = manager_->FindBufferByHandler(FourCC("soun"));
-  if (!video || !audio) return final ? kNoPicturesLeft : 0;
+  // Once the video is done the audio need not wait for the end of the file.
+  if (!pictures_buffer || !audio || (pictures_buffer->IsEnded() && pictures_buffer->IsEmpty())) return kNoPicturesLeft;
+  CMP4Buffer* video = final ? pictures_buffer : manager_->FirstReadyByHandler(FourCC("vide"));
+  if (!video) return 0;
   uint32_t pictures = 0, bytes = 0;
   int32_t status = video->GetChunkInfo(&pictures, &bytes, 0);
   if (status < 0) return status;
