@@ -77,10 +77,12 @@ int32_t SetupPcmRecordByDetection(const uint8_t* data, uint32_t size, bool sonyP
   }
 
   if (sonyPcm) {
+    // 20- and 24-bit DVD LPCM samples are grouped in pairs, not plain big-endian words: only
+    // 16-bit streams are taken, at the header's rate and channel count.
     SPL_LPCM::LPCMStreamDescriptor dvd;
     dvd.header.Parse(data, size);
-    if (dvd.GetResult() == 1) {
-      FillPcmFields(record.info(), FourCC("twos"), 48000, 2, 16);
+    if (dvd.GetResult() == 1 && dvd.header.bitsPerSample == 16) {
+      FillPcmFields(record.info(), FourCC("twos"), dvd.header.sampleRate, dvd.header.channels, 16);
       framing->skip = SPL_LPCM::LPCMHdr::kHeaderBytes;
       return kRecordFilled;
     }

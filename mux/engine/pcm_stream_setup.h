@@ -18,8 +18,8 @@ struct PcmFraming {
   bool framing_header = false;  // the skip is the 8-byte "AES3" header: set-up reports status 1
 };
 
-// Tries the PCM detectors in their order (WAVE, "LPCM", "AES3", then DVD LPCM only with
-// sonyPcm) and on success fills the record and the framing. Returns 1 when the record was
+// Tries the PCM detectors in their order (WAVE, "LPCM", "AES3", then 16-bit DVD LPCM only
+// with sonyPcm) and on success fills the record and the framing. Returns 1 when the record was
 // filled, 0 when the data is none of them, 11 when a header
 // at the start still needs more data; -27, with a warning naming the format tag, for a WAVE
 // file whose samples are no integer PCM of 16 or 24 bits.
