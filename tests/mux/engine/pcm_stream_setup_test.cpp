@@ -3,14 +3,13 @@
 // checked for a layout.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "mux/engine/pcm_stream_setup.h"
 #include "mux/engine/status.h"
 #include "mux/muxer/mux_engine.h"
+#include "support/captured_messages.h"
 #include "tests/spl/pcm/wave_builder.h"
 
 namespace {
@@ -20,16 +19,6 @@ using mp4mux::StreamRecord;
 using pcmtest::Bytes;
 using pcmtest::Concat;
 using pcmtest::Pattern;
-
-std::string warning;
-void Warn(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  char text[256];
-  vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  warning += text;
-}
 
 std::string Code(uint32_t code) {
   return {static_cast<char>(code >> 24), static_cast<char>(code >> 16), static_cast<char>(code >> 8),
@@ -107,11 +96,12 @@ TEST(PcmStreamSetup, OtherDataWaitsOrIsNoPcm) {
   floats.tag = 3;
   floats.bits = 32;
   const Bytes data = Concat({pcmtest::WaveHeader(floats, 64), Pattern(64)});
-  warning.clear();
-  EXPECT_EQ(mp4mux::SetupPcmRecordByDetection(data.data(), static_cast<uint32_t>(data.size()), false, Warn, record,
-                                              &framing),
+  testsupport::CapturedMessages().clear();
+  EXPECT_EQ(mp4mux::SetupPcmRecordByDetection(data.data(), static_cast<uint32_t>(data.size()), false,
+                                              testsupport::CaptureMessage, record, &framing),
             mp4mux::kStreamNotSupported);
-  EXPECT_EQ(warning, "WAVE format tag 0x0003 is not integer PCM of 16 or 24 bits\n");
+  EXPECT_EQ(testsupport::CapturedMessages(),
+            std::vector<std::string>{"WAVE format tag 0x0003 is not integer PCM of 16 or 24 bits\n"});
 }
 
 TEST(PcmStreamSetup, HostRecordsNeedRateChannelsAndBits) {
