@@ -122,7 +122,9 @@ int32_t BuildEsds(const CMP4SampleDescriptionAtom& stsd, const mp4_stream_info& 
   const auto* header = static_cast<const uint8_t*>(record.configuration);
   int32_t status = BuildESDFromHeader(*esds, header, header != nullptr ? record.configuration_size : 0, row.mediaKind,
                                       static_cast<uint8_t>(row.objectType), record.codec);
-  if (status >= 0 && (record.codec == FourCC("mp4 ") || record.codec == FourCC("mpg2") || record.codec == FourCC("mp3 "))) {
+  // MPEG audio takes them from its frame when there is one.
+  const bool mp3FromRecord = record.codec == FourCC("mp3 ") && header == nullptr;
+  if (status >= 0 && (record.codec == FourCC("mp4 ") || record.codec == FourCC("mpg2") || mp3FromRecord)) {
     status = TakeRecordProperties(record, row.mediaKind, &esds->Properties());
   }
   if (status < 0) return status;
