@@ -3,7 +3,8 @@
 # one run: the H.264 streams alone (60 s, 120 s) in plain and movie-first output (--moov-first
 # against -movflags +faststart), and the H.264 + AAC pairs (60 s, 120 s, 360 s) in plain,
 # movie-first and fragmented output (ffmpeg's -movflags +frag_keyframe+empty_moov for
-# reference), beside a bare `cat` of the inputs, the copy limit. The contenders of a case take
+# reference), and the 600 s AC-3 and MP3 streams alone in plain output, beside a bare `cat` of
+# the inputs, the copy limit. The contenders of a case take
 # turns, RUNS rounds (default 5, at least 3). The table shows medians of wall time, CPU time
 # (user + system), peak RSS and minor page faults, the bytes copied in user space per input
 # byte (from one more run of each under build/libcopy_counter.so), and the ratios to ffmpeg in
@@ -30,6 +31,9 @@ for s in 60 120 360; do
     [ -s "$bench/stream_${s}s.$kind" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
   done
 done
+for kind in ac3 mp3; do
+  [ -s "$bench/stream_600s.$kind" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
+done
 work=$(mktemp -d "${BENCH_TMPFS:-/dev/shm}/mp4mux-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 [ "$(stat -f -c %T "$work")" = tmpfs ] || echo "note: $work is not on a tmpfs" >&2
@@ -55,10 +59,13 @@ command_of() {
       for input in "${inputs[@]}"; do
         case $input in
           *.264) cmd+=(-f h264 -i "$input") ;;
+          *.ac3) cmd+=(-f ac3 -i "$input") ;;
+          *.mp3) cmd+=(-f mp3 -i "$input") ;;
           *) cmd+=(-f aac -i "$input") ;;
         esac
       done
-      cmd+=(-c copy -bsf:a aac_adtstoasc)
+      cmd+=(-c copy)
+      [[ " ${inputs[*]}" == *.aac* ]] && cmd+=(-bsf:a aac_adtstoasc)
       case $mode in
         moov-first) cmd+=(-movflags +faststart) ;;
         fragmented) cmd+=(-movflags +frag_keyframe+empty_moov) ;;
@@ -179,6 +186,11 @@ for s in 60 120 360; do
   inputs=("$bench/stream_${s}s.264" "$bench/stream_${s}s.aac")
   run_case "pair ${s}s"
 done
+contenders=("cat -" "mp4mux plain" "ffmpeg plain")
+for kind in ac3 mp3; do
+  inputs=("$bench/stream_600s.$kind")
+  run_case "$kind 600s"
+done
 
 echo
 for mode in plain moov-first; do
@@ -210,5 +222,8 @@ done
 for s in 60 120 360; do
   check "pair ${s}s fragmented: peak RSS kB" "$(field "pair ${s}s mp4mux fragmented" '' 3)" '<=' \
     $(( ${result["pair ${s}s mp4mux fragmented fragment"]} / 1024 + 16384 ))
+done
+for kind in ac3 mp3; do
+  check "$kind 600s plain: wall / ffmpeg" "$(field "$kind 600s mp4mux plain" "$kind 600s ffmpeg plain" 1)" '<=' 1.0
 done
 exit $status
