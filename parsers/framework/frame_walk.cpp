@@ -4,6 +4,9 @@
 
 namespace {
 
+// Bytes without a frame after a frame that may be the stream's last (a tag, junk).
+constexpr uint32_t kMaxTrailingJunk = 65536;
+
 // Whether a sync in [from, from + size) starts a frame that ends inside it.
 bool CompleteFrameWithin(SPL::BaseParserSimple& scanner, IFrameWalkFormat& format, const uint8_t* from,
                          uint32_t size) {
@@ -62,7 +65,10 @@ void CFrameWalk::Walk(mux_mp4_CShiftedBuffer& input, SPL::BaseParserSimple& scan
       successorValid = format.SuccessorValid(p, p + frame.length);
       const bool damagedSuccessor = chained_ && scanner.IsSync(p + frame.length);
       if (!successorValid && !damagedSuccessor) {
-        if (CompleteFrameWithin(scanner, format, p + frame.length, remaining - frame.length)) {
+        const uint32_t rest = remaining - frame.length;
+        // Past kMaxTrailingJunk of junk the frame is no longer taken for the last one: the
+        // input held for it stays bounded.
+        if (rest > kMaxTrailingJunk || CompleteFrameWithin(scanner, format, p + frame.length, rest)) {
           input.ConsumeFront(1);
           continue;
         }

@@ -76,6 +76,15 @@ std::vector<Case> Cases() {
          s.bytes.insert(s.bytes.end(), 125, 0x20);
          return s;
        }},
+      // Past 64 KiB of junk the frame before it no longer waits to be the last one.
+      {"long junk between frames", [] {
+         Stream s = framedtest::Clean(Mp3Frames(10));
+         size_t at = 0;
+         for (size_t i = 0; i <= 5; ++i) at += s.expected[i].size();
+         s.bytes.insert(s.bytes.begin() + static_cast<std::ptrdiff_t>(at), 70000, 0x00);
+         s.mayLose = {5};
+         return s;
+       }},
       {"MPEG-2.5 at 8 kHz", [] {
          HeaderFields f{0, 1, 1, 2, 0};
          std::vector<Bytes> frames;
