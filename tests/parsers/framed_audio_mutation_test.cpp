@@ -64,8 +64,12 @@ void RunMutations(const std::string& name, size_t longest) {
     SPL_AC3::AC3StreamDescriptor ac3;
     SPL_AES::AESStreamDescriptor mpeg;
     for (uint32_t strict : {0u, 1u}) {
-      if (ac3.Detect(b.data(), n, strict != 0)) EXPECT_LE(ac3.GetDataSize(), n);
-      if (mpeg.Detect(b.data(), n, strict)) EXPECT_LE(mpeg.GetDataSize(), n);
+      if (ac3.Detect(b.data(), n, strict != 0)) {
+        EXPECT_LE(ac3.GetDataSize(), n);
+      }
+      if (mpeg.Detect(b.data(), n, strict)) {
+        EXPECT_LE(mpeg.GetDataSize(), n);
+      }
     }
     framedtest::Run<Parser> run;
     run.Push(b, 1 + random.Next(5000));
