@@ -89,4 +89,20 @@ void ExpectInEveryPieceSize(const Stream& s, const std::string& name) {
   }
 }
 
+// A frame that ends where the input ends waits for the next header (or the end of the
+// stream): `frames` (kBatchFrames + 2 of them) but the last, pushed at once, hand nothing over;
+// the last one then lets the frame before it hand the batch over (all but the newest).
+template <class Parser>
+void ExpectLastFrameOfAPushWaits(const std::vector<Bytes>& frames) {
+  const uint32_t batch = CMP4StreamParserAudio::kBatchFrames;
+  ASSERT_EQ(frames.size(), batch + 2u);
+  Run<Parser> run;
+  run.Push(Clean(std::vector<Bytes>(frames.begin(), frames.end() - 1)).bytes);
+  EXPECT_EQ(run.owner.samples.size(), 0u);
+  run.Push(frames.back());
+  EXPECT_EQ(run.owner.samples.size(), batch - 1);
+  run.Finish();
+  EXPECT_EQ(run.Samples(), frames);
+}
+
 }  // namespace framedtest

@@ -115,18 +115,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, Ac3ParserTable, ::testing::ValuesIn(Cases()),
                            return name;
                          });
 
-// A sample that ends where the input ends waits for the next header (or the end of the
-// stream). Once kBatchFrames are queued the next frame hands all but the newest over.
 TEST(Ac3Parser, ASampleEndingAtThePushEndWaits) {
-  const uint32_t batch = CMP4StreamParserAudio::kBatchFrames;
-  const std::vector<Bytes> samples = Eac3Samples(static_cast<int>(batch) + 2);
-  framedtest::Run<CMP4StreamParserAC3> run;
-  run.Push(framedtest::Clean(std::vector<Bytes>(samples.begin(), samples.end() - 1)).bytes);
-  EXPECT_EQ(run.owner.samples.size(), 0u);
-  run.Push(samples.back());
-  EXPECT_EQ(run.owner.samples.size(), batch - 1);
-  run.Finish();
-  EXPECT_EQ(run.Samples(), samples);
+  framedtest::ExpectLastFrameOfAPushWaits<CMP4StreamParserAC3>(Eac3Samples(CMP4StreamParserAudio::kBatchFrames + 2));
 }
 
 TEST(Ac3Parser, SamplesLastTheirBlocks) {

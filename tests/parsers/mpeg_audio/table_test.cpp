@@ -107,18 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Streams, Mp3ParserTable, ::testing::ValuesIn(Cases()),
                            return name;
                          });
 
-// A frame that ends where the input ends waits for the next header (or the end of the
-// stream). Once kBatchFrames are queued the next frame hands all but the newest over.
 TEST(Mp3Parser, AFrameEndingAtThePushEndWaits) {
-  const uint32_t batch = CMP4StreamParserAudio::kBatchFrames;
-  const std::vector<Bytes> frames = Mp3Frames(static_cast<int>(batch) + 2);
-  framedtest::Run<CMP4StreamParserMP3> run;
-  run.Push(framedtest::Clean(std::vector<Bytes>(frames.begin(), frames.end() - 1)).bytes);
-  EXPECT_EQ(run.owner.samples.size(), 0u);
-  run.Push(frames.back());
-  EXPECT_EQ(run.owner.samples.size(), batch - 1);
-  run.Finish();
-  EXPECT_EQ(run.Samples(), frames);
+  framedtest::ExpectLastFrameOfAPushWaits<CMP4StreamParserMP3>(Mp3Frames(CMP4StreamParserAudio::kBatchFrames + 2));
 }
 
 TEST(Mp3Parser, FramesLastTheirSamples) {
