@@ -82,3 +82,7 @@ void CFrameWalk::Walk(mux_mp4_CShiftedBuffer& input, SPL::BaseParserSimple& scan
     chained_ = successorValid;
   }
 }
+
+void WalkFrames(mux_mp4_CShiftedBuffer& input, SPL::BaseParserSimple& scanner, IFrameWalkFormat& format, bool final) {
+  CFrameWalk().Walk(input, scanner, format, final);
+}

@@ -43,3 +43,7 @@ class CFrameWalk {
   // it is taken even when the header after it is damaged.
   bool chained_ = false;
 };
+
+// The same walk with no state kept between calls (a frame taken at the end of one call does
+// not vouch for the next one).
+void WalkFrames(mux_mp4_CShiftedBuffer& input, SPL::BaseParserSimple& scanner, IFrameWalkFormat& format, bool final);
