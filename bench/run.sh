@@ -4,8 +4,9 @@
 # against -movflags +faststart), the 60 s MPEG-4 part 2 stream in plain output, and the
 # H.264 + AAC pairs (60 s, 120 s, 360 s) in plain,
 # movie-first and fragmented output (ffmpeg's -movflags +frag_keyframe+empty_moov for
-# reference), beside a bare `cat` of the inputs, the copy limit; and 100 raw 1080p JPEG 2000
-# codestreams in plain output (ffmpeg reads them with -f j2k_pipe). The contenders of a case take
+# reference), beside a bare `cat` of the inputs, the copy limit; 100 raw 1080p JPEG 2000
+# codestreams in plain output (ffmpeg reads them with -f j2k_pipe); and the 600 s AC-3 and MP3
+# streams alone in plain output. The contenders of a case take
 # turns, RUNS rounds (default 5, at least 3). The table shows medians of wall time, CPU time
 # (user + system), peak RSS and minor page faults, the bytes copied in user space per input
 # byte (from one more run of each under build/libcopy_counter.so), and the ratios to ffmpeg in
@@ -36,6 +37,9 @@ done
 [ -s "$bench/stream_j2k.j2k" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
 [ -s "$bench/stream_60s.m4v" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
 [ -s "$bench/stream_3600s.wav" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
+for kind in ac3 mp3; do
+  [ -s "$bench/stream_600s.$kind" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
+done
 work=$(mktemp -d "${BENCH_TMPFS:-/dev/shm}/mp4mux-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 [ "$(stat -f -c %T "$work")" = tmpfs ] || echo "note: $work is not on a tmpfs" >&2
@@ -69,6 +73,8 @@ command_of() {
           *.j2k) cmd+=(-f j2k_pipe -i "$input") ;;
           *.m2v) cmd+=(-f mpegvideo -i "$input") ;;
           *.m4v) cmd+=(-f m4v -i "$input") ;;
+          *.ac3) cmd+=(-f ac3 -i "$input") ;;
+          *.mp3) cmd+=(-f mp3 -i "$input") ;;
           *.wav) cmd+=(-i "$input") format=mov ;;
           *) cmd+=(-f aac -i "$input") aac=1 ;;
         esac
@@ -207,6 +213,11 @@ done
 contenders=("mp4mux plain" "ffmpeg plain" "mp4mux sony" "ffmpeg sony")
 inputs=("$bench/stream_3600s.wav")
 run_case "wav 3600s"
+contenders=("cat -" "mp4mux plain" "ffmpeg plain")
+for kind in ac3 mp3; do
+  inputs=("$bench/stream_600s.$kind")
+  run_case "$kind 600s"
+done
 
 echo
 for mode in plain sony; do
@@ -244,5 +255,8 @@ done
 for s in 60 120 360; do
   check "pair ${s}s fragmented: peak RSS kB" "$(field "pair ${s}s mp4mux fragmented" '' 3)" '<=' \
     $(( ${result["pair ${s}s mp4mux fragmented fragment"]} / 1024 + 16384 ))
+done
+for kind in ac3 mp3; do
+  check "$kind 600s plain: wall / ffmpeg" "$(field "$kind 600s mp4mux plain" "$kind 600s ffmpeg plain" 1)" '<=' 1.0
 done
 exit $status

@@ -129,9 +129,11 @@ int32_t BuildEsds(const CMP4SampleDescriptionAtom& stsd, const mp4_stream_info& 
   const auto* header = static_cast<const uint8_t*>(record.configuration);
   int32_t status = BuildESDFromHeader(*esds, header, header != nullptr ? record.configuration_size : 0, row.mediaKind,
                                       static_cast<uint8_t>(row.objectType), record.codec);
-  // MPEG-2 video headers give the properties; a host record without them gives its own.
+  // MPEG-1/2 video headers give the properties, and MPEG audio takes them from its frame;
+  // a host record without them gives its own.
   const bool headerProperties = record.codec == FourCC("mpg2") && esds->GetDecoderSpecificInfo(nullptr) != 0;
-  if (status >= 0 && !headerProperties && (record.codec == FourCC("mpg2") || record.codec == FourCC("mp3 "))) {
+  const bool mp3FromRecord = record.codec == FourCC("mp3 ") && header == nullptr;
+  if (status >= 0 && ((record.codec == FourCC("mpg2") && !headerProperties) || mp3FromRecord)) {
     status = TakeRecordProperties(record, row.mediaKind, &esds->Properties());
   }
   if (status < 0) return status;

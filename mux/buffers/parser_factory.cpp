@@ -7,13 +7,15 @@
 #include "mux/buffers/buffers_manager.h"
 #include "mux/buffers/stream_buffer.h"
 #include "parsers/aac/parser.h"
-#include "parsers/h263/parser.h"
+#include "parsers/ac3/parser.h"
 #include "parsers/dts/parser.h"
+#include "parsers/h263/parser.h"
 #include "parsers/h264/parser.h"
 #include "parsers/jpeg2000/parser_jpeg2000.h"
 #include "parsers/jpeg2000/parser_mjp2.h"
 #include "parsers/mpeg2/parser.h"
 #include "parsers/mpeg4/parser.h"
+#include "parsers/mpeg_audio/parser.h"
 #include "parsers/pcm/parser_qv_lpcm.h"
 #include "parsers/pcm/parser_wave.h"
 
@@ -74,6 +76,14 @@ CMP4StreamParserBase* CreateQvLpcm(CMP4Buffer& owner, const mp4_stream_info& rec
   return new (std::nothrow) CMP4StreamParserQV_LPCM(&owner, &record);
 }
 
+CMP4StreamParserBase* CreateAc3(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserAC3(&owner);
+}
+
+CMP4StreamParserBase* CreateMp3(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserMP3(&owner);
+}
+
 struct FactoryRow {
   uint32_t codec;
   CMP4StreamParserBase* (*create)(CMP4Buffer&, const mp4_stream_info&, CMP4BuffersManager&);
@@ -96,6 +106,9 @@ constexpr FactoryRow kParsers[] = {
     {FourCC("twos"), CreateWave},
     {FourCC("sowt"), CreateWave},
     {FourCC("lpcm"), CreateQvLpcm},
+    {FourCC("ac-3"), CreateAc3},
+    {FourCC("ec-3"), CreateAc3},
+    {FourCC("mp3 "), CreateMp3},
 };
 
 }  // namespace
