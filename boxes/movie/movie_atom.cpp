@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "boxes/movie/extended_atom.h"
+
 #include "boxes/movie/free_space_atom.h"
 
 namespace mp4box {
@@ -17,6 +19,7 @@ int32_t CMP4MovieAtom::CreateChild(uint32_t type, const ChildSource* source) {
     case FourCC("iods"): return MakeChild(&objectDescriptor_, source);
     case FourCC("mvex"): return MakeChild(&movieExtends_, source);
     case FourCC("trak"): return AddTrack(-1, source);
+    case kUuidType: return MakeChild<CMP4ExtendedAtom>(nullptr, source);
     default: return kUnhandledChild;
   }
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <new>
 
+#include "boxes/movie/extended_atom.h"
+
 namespace mp4box {
 
 namespace {
@@ -27,6 +29,7 @@ int32_t CMP4TrackAtom::CreateChild(uint32_t type, const ChildSource* source) {
     case FourCC("edts"): return MakeChild(&edit_, source);
     case FourCC("tref"): return MakeChild(&trackReference_, source);
     case FourCC("mdia"): return MakeChild(&media_, source);
+    case kUuidType: return MakeChild<CMP4ExtendedAtom>(nullptr, source);
     default: return kUnhandledChild;
   }
 }

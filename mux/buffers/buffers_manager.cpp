@@ -286,6 +286,13 @@ bool CMP4BuffersManager::AllReadyArePcm() const {
   return true;
 }
 
+bool CMP4BuffersManager::HasReadyHandler(uint32_t handler) const {
+  for (const auto& entry : readySet) {
+    if (entry.second->GetHandler() == handler) return true;
+  }
+  return false;
+}
+
 bool CMP4BuffersManager::LeadDrainedBefore(uint32_t trackId) const {
   const CMP4Buffer* lead = GetBuffer(leadTrack);
   const CMP4Buffer* asking = GetBuffer(trackId);

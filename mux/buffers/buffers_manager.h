@@ -77,6 +77,7 @@ class CMP4BuffersManager {
   uint32_t ReadyCount() const { return static_cast<uint32_t>(readySet.size()); }
   uint64_t GetTotalBytesTaken() const;
   bool AllReadyArePcm() const;
+  bool HasReadyHandler(uint32_t handler) const;
   bool HasVideoStream() const { return videoFrameDuration >= 0; }
   bool HasAudioStream() const { return audioFrameDuration >= 0; }
   int64_t GetVideoFrameDuration() const { return videoFrameDuration; }

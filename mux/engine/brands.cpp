@@ -43,10 +43,10 @@ Brands Mp4Brands(const mp4_box_settings& s) {
 }  // namespace
 
 int32_t SetBrands(mp4box::CMP4FileTypeAtom& ftyp, mp4_box_settings& settings, int32_t format,
-                  uint32_t stream_count, mp4mux_printf_fn err_printf) {
+                  bool one_video_one_audio, mp4mux_printf_fn err_printf) {
   switch (format) {
     case kFormatMp4:
-      if (settings.bISForSonyPSP && stream_count != 2) {
+      if (settings.bISForSonyPSP && !one_video_one_audio) {
         if (err_printf) err_printf("Error, PSP needs one audio and one video stream as input, reset to standard muxing\n");
         settings.bISForSonyPSP = 0;
       }

@@ -13,6 +13,7 @@
 #include "boxes/core/base_stream.h"
 #include "boxes/core/box_settings.h"
 #include "boxes/core/tree_context.h"
+#include "boxes/movie/extended_atom.h"
 #include "boxes/movie/file_type_atom.h"
 #include "boxes/movie/media_data_atom.h"
 #include "boxes/movie/movie_atom.h"
@@ -158,12 +159,22 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   int32_t Finish();
   // Track statistics, the movie timescale and the movie box after (or before) the media data.
   int32_t FinishPlainOutput();
-  int32_t FinishTrack(CMP4Buffer& buffer);
+  // Counts in `reordered_tracks` the video tracks that get a composition offset box.
+  int32_t FinishTrack(CMP4Buffer& buffer, uint32_t* reordered_tracks);
+  // The edit lists of the output mode (device_edits.cpp), after the tracks are finished.
+  int32_t AddModeEdits();
   int32_t SettleMovieTimescale();
   int32_t PlaceMovieAfterMedia();
   int32_t PlaceMovieBeforeMedia();
   uint64_t LargestDecodeClock() const;
 
+  // Handheld-player output (psp_metadata.cpp): the identification box at start of output,
+  // its values, the metadata boxes and the edits at finish.
+  int32_t WriteIdentificationBox();
+  bool HasOneVideoAndOneAudio() const;
+  int32_t SetPspMetadata();
+  int32_t AddMovieMetadataBox();
+  int32_t AddExtendedChild(mp4box::CMP4TrackAtom& track, uint32_t kind);
   // ISMA output (isma.cpp): the object descriptor and scene description tracks, before the
   // media data size is set.
   int32_t AddIsmaObjectDescriptors();
@@ -182,6 +193,7 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   std::unique_ptr<mp4box::CMP4MovieAtom> movie_;
   std::unique_ptr<mp4box::CMP4MediaDataAtom> media_data_;
   std::unique_ptr<mp4box::CMP4FileTypeAtom> file_type_;
+  std::unique_ptr<mp4box::CMP4ExtendedAtom> identification_;  // PSP output: written after 'ftyp'
   std::unique_ptr<CReorderFile> reorder_file_;
   std::unique_ptr<CFragmentedWriter> fragmented_;  // fragmented output only; refers to movie_
 

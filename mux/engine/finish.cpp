@@ -5,6 +5,7 @@
 
 #include "mux/engine/engine.h"
 #include "mux/engine/layout.h"
+#include "mux/engine/psp_metadata.h"
 
 namespace mp4mux {
 namespace {
@@ -49,23 +50,25 @@ int32_t CMP4MuxerEngine::Finish() {
 }
 
 int32_t CMP4MuxerEngine::FinishPlainOutput() {
+  uint32_t reordered_tracks = 0;
   for (uint32_t i = 0; i < manager_->GetBufferCount(); ++i) {
-    const int32_t status = FinishTrack(*manager_->GetBufferAt(i));
+    const int32_t status = FinishTrack(*manager_->GetBufferAt(i), &reordered_tracks);
     if (status < 0) return status;
+  }
+  // QuickTime's media time offset 2 asks for the offset the file's reordered video needs.
+  if (box_settings_.bIsQuickTimeFormat && box_settings_.nMedia_time_offset == 2) {
+    if (reordered_tracks != 2) owner_.Callbacks().err_printf("Set media time offset to %d\n", static_cast<int>(reordered_tracks));
+    box_settings_.nMedia_time_offset = reordered_tracks;
   }
   int32_t status = SettleMovieTimescale();
   if (status >= 0 && box_settings_.bIsISMACompatibility) status = AddIsmaObjectDescriptors();
   if (status >= 0) status = movie_->FinishTracks();
-  // Video with reordered pictures would start at its composition delay while audio starts at
-  // 0; fragmented output writes the same edit. Sony PCM files give every track its edit.
-  // (The other device modes with edit lists of their own, iPod, QuickTime and profile 8, are
-  // refused at Init.)
-  if (status >= 0) status = movie_->AddStartEdits(box_settings_.bIsSonyPcm != 0);
+  if (status >= 0) status = AddModeEdits();
   if (status >= 0) status = movie_first_ ? PlaceMovieBeforeMedia() : PlaceMovieAfterMedia();
   return status;
 }
 
-int32_t CMP4MuxerEngine::FinishTrack(CMP4Buffer& buffer) {
+int32_t CMP4MuxerEngine::FinishTrack(CMP4Buffer& buffer, uint32_t* reordered_tracks) {
   const uint32_t track_id = buffer.GetTrackId();
   const uint64_t bytes_received = buffer.GetHeldBytes() + buffer.GetBytesTaken();
   uint8_t constant_duration = 0, constant_size = 0;
@@ -74,12 +77,20 @@ int32_t CMP4MuxerEngine::FinishTrack(CMP4Buffer& buffer) {
   status = movie_->SetTrackSampleFlags(track_id, box_settings_.audioOffsetMs == 500 && constant_duration, constant_size);
   if (status < 0) return status;
   const double seconds = static_cast<double>(buffer.GetTotalDuration()) / 10000000.0;
-  status = movie_->SetTrackBitrate(track_id, seconds, bytes_received, buffer.GetMaxBitrate());
+  uint32_t max_bitrate = buffer.GetMaxBitrate();
+  if (box_settings_.bISForSonyPSP && buffer.GetHandler() == FourCC("soun")) {
+    const mp4box::CMP4TrackAtom* track = movie_->GetTrack(track_id, false);
+    const mp4box::SampleEntryRecord* entry = track ? track->GetSampleEntry(1) : nullptr;
+    const uint32_t cap = entry ? PspAudioBitrateCap(entry->channelCount) : 0;
+    if (cap != 0 && max_bitrate > cap) max_bitrate = cap;
+  }
+  status = movie_->SetTrackBitrate(track_id, seconds, bytes_received, max_bitrate);
   if (status < 0) return status;
 
   TrackWriteState& track = tracks_[track_id];
   if (buffer.GetHandler() != FourCC("vide") || buffer.GetStreamConstant() == 0) return 0;
   if (NormaliseCompositionRuns(track.composition_runs)) return 0;
+  ++*reordered_tracks;
   return movie_->AddSampleRuns(track_id, track.composition_runs);
 }
 

@@ -27,8 +27,8 @@ std::unique_ptr<T> Make(Args&&... args) {
 
 // The setting that asks for output this engine does not write yet, or a null name: modes
 // other than MP4, 3GP or Motion JPEG 2000, compatibilities other than the generic, ISMA, Sony
-// PCM and Flash ones (Motion JPEG 2000: the generic one only), time-control buffering. The
-// value is the host's.
+// PCM and Flash ones and (MP4 only) the player-device ones (Motion JPEG 2000: the generic one
+// only), time-control buffering. The value is the host's.
 struct RefusedSetting {
   const char* name = nullptr;
   int32_t value = 0;
@@ -39,8 +39,11 @@ RefusedSetting FindRefusedSetting(const InternalSettings& s) {
     return {"format type", s.format_type};
   }
   const bool mj2 = s.format_type == kFormatMj2;
-  const bool accepted = s.stream_compatibility == 3 || s.stream_compatibility == 5 || s.stream_compatibility == 6;
-  if (s.stream_compatibility != 0 && (mj2 || !accepted)) {
+  const int32_t c = s.stream_compatibility;
+  // The player-device modes (PSP, iPod, QuickTime, iPhone, profile 8) are MP4 only.
+  const bool device = c == 1 || c == 2 || c == 4 || c == 7 || c == 8;
+  const bool accepted = c == 3 || c == 5 || c == 6 || (device && s.format_type == kFormatMp4);
+  if (c != 0 && (mj2 || !accepted)) {
     return {"stream compatibility", HostStreamCompatibility(s.stream_compatibility)};
   }
   if (s.buffering_mode == 1) return {"buffering mode", s.buffering_mode};
@@ -76,6 +79,7 @@ int32_t CMP4MuxerEngine::ResetForNextFile() {
   movie_.reset();
   media_data_.reset();
   file_type_.reset();
+  identification_.reset();
   tracks_.clear();
   stream_ended_.clear();
   stream_records_.clear();
@@ -160,7 +164,8 @@ int32_t CMP4MuxerEngine::WriteHead() {
   int32_t status = CheckFragmentedMode(box_settings_, settings.stream_compatibility, owner_.Callbacks().err_printf);
   if (status >= 0) status = BuildTracks();
   if (status >= 0) {
-    status = SetBrands(*file_type_, box_settings_, settings.format_type, announced_, owner_.Callbacks().err_printf);
+    status = SetBrands(*file_type_, box_settings_, settings.format_type, HasOneVideoAndOneAudio(),
+                       owner_.Callbacks().err_printf);
   }
   if (status >= 0 && settings.format_type == kFormatMj2) {
     // A Motion JPEG 2000 file opens with its signature, in front of the file-type box.
@@ -168,6 +173,7 @@ int32_t CMP4MuxerEngine::WriteHead() {
     status = WriteBox(signature, BoxPlacement::kAppend, false);
   }
   if (status >= 0) status = WriteBox(*file_type_, BoxPlacement::kAppend, false);
+  if (status >= 0 && settings.format_type == kFormatMp4 && box_settings_.bISForSonyPSP) status = WriteIdentificationBox();
   if (status < 0) return status;
   output_started_ = true;
 

@@ -82,6 +82,7 @@ CMP4Buffer* CMP4MuxerEngine::GetNextBuffer(uint32_t index, bool final) {
 bool CMP4MuxerEngine::GetNewChunkFlag(bool final) const {
   if (box_settings_.bIsSonyPcm && !manager_->HasAudioStream()) return true;
   if (manager_->AllReadyArePcm()) return true;
+  if (box_settings_.bISForSonyPSP && !manager_->HasReadyHandler(FourCC("vide"))) return true;
   return final && manager_->GetBufferCount() == 2 && manager_->ReadyCount() == 1;
 }
 

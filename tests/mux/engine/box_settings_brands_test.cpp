@@ -242,7 +242,7 @@ TEST(EngineBrands, Rows) {
     auto d = DeriveBoxSettings(s, 0);
     mp4box::MP4TreeContext context{&d.box, nullptr};
     mp4box::CMP4FileTypeAtom ftyp(&context);
-    ASSERT_EQ(mp4mux::SetBrands(ftyp, d.box, c.format, c.streams, nullptr), 0) << c.name;
+    ASSERT_EQ(mp4mux::SetBrands(ftyp, d.box, c.format, c.streams == 2, nullptr), 0) << c.name;
     uint32_t minor = 0;
     std::vector<std::string> expected{c.major};
     for (const char* b : c.compatible) expected.push_back(b);
@@ -256,7 +256,7 @@ TEST(EngineBrands, Rows) {
   }
 }
 
-TEST(EngineBrands, PspWithThreeStreamsFallsBackWithOneMessage) {
+TEST(EngineBrands, PspWithoutOneVideoAndOneAudioFallsBackWithOneMessage) {
   std::vector<std::string> lines;
   g_lines = &lines;
   InternalSettings s;
@@ -264,7 +264,7 @@ TEST(EngineBrands, PspWithThreeStreamsFallsBackWithOneMessage) {
   auto d = DeriveBoxSettings(s, 0);
   mp4box::MP4TreeContext context{&d.box, nullptr};
   mp4box::CMP4FileTypeAtom ftyp(&context);
-  ASSERT_EQ(mp4mux::SetBrands(ftyp, d.box, 0, 3, CaptureLine), 0);
+  ASSERT_EQ(mp4mux::SetBrands(ftyp, d.box, 0, false, CaptureLine), 0);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "Error, PSP needs one audio and one video stream as input, reset to standard muxing\n");
   EXPECT_EQ(d.box.bISForSonyPSP, 0u);

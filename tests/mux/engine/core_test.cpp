@@ -558,6 +558,7 @@ TEST(EngineFinish, ResetGivesAFreshEngine) {
     EXPECT_TRUE(WithoutTimes(reused.owner.file) == WithoutTimes(expected));
 
     // Settings changed to a mode this engine does not write are refused as Init refuses them.
+    reused.owner.settings.format_type = mp4mux::kFormat3gp;
     reused.owner.settings.stream_compatibility = 1;
     EXPECT_EQ(reused.engine.Reset(), -25);
   }
