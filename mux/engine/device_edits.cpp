@@ -38,8 +38,10 @@ int32_t CMP4MuxerEngine::AddModeEdits() {
     status = timecode->AddEdit(video->GetTrackDuration(), 0, nullptr);
   }
   if (status >= 0 && audio) {
-    if (video) status = audio->SetTrackDuration(video->GetTrackDuration());
-    if (status >= 0) status = audio->AddEdit(audio->GetTrackDuration(), 0, nullptr);
+    // The edit keeps all of the audio; the track header gives the video's duration, which
+    // the players of these modes expect of both tracks.
+    status = audio->AddEdit(audio->GetTrackDuration(), 0, nullptr);
+    if (status >= 0 && video) status = audio->SetTrackDuration(video->GetTrackDuration());
   }
   return status;
 }

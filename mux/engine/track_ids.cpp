@@ -30,12 +30,11 @@ int32_t TrackIdAllocator::Assign(uint32_t handler, uint32_t* track_id, uint32_t 
     if (kind == Kind::kAudio) *track_id = next_isma_audio_++;
     if (kind == Kind::kOther) *track_id = next_isma_other_++;
   } else if (settings_.bISForSonyPSP) {
-    if (kind == Kind::kVideo || kind == Kind::kAudio) {
-      uint8_t& count = kind == Kind::kVideo ? counts_.video : counts_.audio;
-      if (count != 0) return kSecondPspTrack;
-      count = 1;
-      *track_id = uint32_t{counts_.video} + counts_.audio;
-    }
+    // The first video and the first audio stream are tracks 1 and 2 in their order; any
+    // other stream follows them (the file then falls back to generic output).
+    uint8_t& count = kind == Kind::kVideo ? counts_.video : kind == Kind::kAudio ? counts_.audio : counts_.other;
+    ++count;
+    *track_id = uint32_t{counts_.total} + 1;
   } else if (settings_.bIsSonyPcm) {
     if (kind == Kind::kVideo) {
       counts_.video = 1;

@@ -8,17 +8,14 @@
 
 namespace mp4mux {
 
-constexpr int32_t kSecondPspTrack = -30;
-
 class TrackIdAllocator {
  public:
   // Reads the mode flags of `settings` at each call.
   explicit TrackIdAllocator(const mp4_box_settings& settings) : settings_(settings) {}
 
   // Counts a track of `handler` as set up and writes its number into *track_id; modes that
-  // do not number a kind leave *track_id as it is. kSecondPspTrack for a second PSP video or
-  // audio track (nothing counted then). In the generic numbering a `reserved` number (from
-  // Reserve) is used as it is.
+  // do not number a kind leave *track_id as it is. In the generic numbering a `reserved`
+  // number (from Reserve) is used as it is.
   int32_t Assign(uint32_t handler, uint32_t* track_id, uint32_t reserved = 0);
   // The generic numbering hands a stream its number when it first shows up, so that a
   // stream recognised later than the one behind it keeps its place. 0 in the other modes.

@@ -41,8 +41,7 @@ TEST(EngineTrackIds, ModesTable) {
   } cases[] = {
       {"generic", [](mp4_box_settings&) {}, {{kVide, 0, 1}, {kSoun, 0, 2}, {kSubt, 0, 3}, {kVide, 0, 4}}},
       {"psp", [](mp4_box_settings& s) { s.bISForSonyPSP = 1; },
-       {{kSoun, 0, 1}, {kVide, 0, 2}, {kVide, mp4mux::kSecondPspTrack, 77}, {kSoun, mp4mux::kSecondPspTrack, 77},
-        {kSubt, 0, 77}}},
+       {{kSoun, 0, 1}, {kVide, 0, 2}, {kVide, 0, 3}, {kSoun, 0, 4}, {kSubt, 0, 5}}},
       {"sony pcm", [](mp4_box_settings& s) { s.bIsSonyPcm = 1; },
        {{kVide, 0, 1}, {kSoun, 0, 2}, {kSoun, 0, 3}, {kSubt, 0, 77}}},
       {"isma", [](mp4_box_settings& s) { s.bIsISMACompatibility = 1; },
