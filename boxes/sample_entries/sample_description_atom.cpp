@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "boxes/core/safe_vector.h"
+#include "boxes/sample_entries/wave_atom.h"
 
 namespace mp4box {
 
@@ -230,7 +231,8 @@ CMP4BaseAtom* CMP4SampleDescriptionAtom::WrittenConfiguration() const {
   // Sony PCM sound entries carry no esds.
   const bool esdsWritten = !(Settings().bIsSonyPcm && configuration_.mediaKind == FourCC("soun"));
   if (configuration_.esds != nullptr && esdsWritten) return configuration_.esds.get();
-  return configuration_.avcC.get();
+  if (configuration_.avcC != nullptr) return configuration_.avcC.get();
+  return configuration_.codecBox.get();
 }
 
 int32_t CMP4SampleDescriptionAtom::Read(CMP4BaseStream& stream) {
@@ -391,6 +393,28 @@ int32_t CMP4SampleDescriptionAtom::ReadEntry(CMP4BaseStream& stream, uint64_t en
   return reader.Ok() ? kOk : kNothingToDo;
 }
 
+void CMP4SampleDescriptionAtom::TakeEsds(std::unique_ptr<CMP4ESDAtom> esds, SampleEntryRecord& e) {
+  const EsStreamProperties& p = esds->Properties();
+  e.objectTypeIndication = esds->GetObjectTypeIndication();
+  e.streamType = esds->GetStreamType();
+  // The visual fields stay when the esds does not know the picture size.
+  const bool sized = p.width != 0 && p.height != 0 && p.width <= 0xFFFF && p.height <= 0xFFFF;
+  if (e.type == FourCC("mp4v") && e.objectTypeIndication != 0x61 && sized) {
+    e.width = static_cast<uint16_t>(p.width);
+    e.height = static_cast<uint16_t>(p.height);
+  }
+  if (e.type == FourCC("mp4a")) {
+    if (p.rate >= e.rate) e.rate = static_cast<float>(p.rate);
+    if (p.channelCount != 0) e.channelCount = static_cast<uint16_t>(p.channelCount);
+  }
+  e.hSpacing = p.hSpacing;
+  e.vSpacing = p.vSpacing;
+  e.bufferSizeDB = esds->GetBufferSizeDB();
+  e.maxBitrate = esds->GetMaxBitrate();
+  e.avgBitrate = esds->GetAvgBitrate();
+  configuration_.esds = std::move(esds);
+}
+
 int32_t CMP4SampleDescriptionAtom::ReadEntryChildren(CMP4BaseStream& stream, uint64_t end, SampleEntryRecord& e) {
   while (end - stream.GetPosition() >= kChildHeader) {
     const uint64_t start = stream.GetPosition();
@@ -404,25 +428,14 @@ int32_t CMP4SampleDescriptionAtom::ReadEntryChildren(CMP4BaseStream& stream, uin
       esds->AdoptHeader(header);
       status = esds->Read(stream);
       if (status < 0) return status;
-      const EsStreamProperties& p = esds->Properties();
-      e.objectTypeIndication = esds->GetObjectTypeIndication();
-      e.streamType = esds->GetStreamType();
-      // The visual fields stay when the esds does not know the picture size.
-      const bool sized = p.width != 0 && p.height != 0 && p.width <= 0xFFFF && p.height <= 0xFFFF;
-      if (e.type == FourCC("mp4v") && e.objectTypeIndication != 0x61 && sized) {
-        e.width = static_cast<uint16_t>(p.width);
-        e.height = static_cast<uint16_t>(p.height);
-      }
-      if (e.type == FourCC("mp4a")) {
-        if (p.rate >= e.rate) e.rate = static_cast<float>(p.rate);
-        if (p.channelCount != 0) e.channelCount = static_cast<uint16_t>(p.channelCount);
-      }
-      e.hSpacing = p.hSpacing;
-      e.vSpacing = p.vSpacing;
-      e.bufferSizeDB = esds->GetBufferSizeDB();
-      e.maxBitrate = esds->GetMaxBitrate();
-      e.avgBitrate = esds->GetAvgBitrate();
-      configuration_.esds = std::move(esds);
+      TakeEsds(std::move(esds), e);
+    } else if (type == FourCC("wave") && configuration_.mediaKind == FourCC("soun")) {
+      // QuickTime sound entries keep their esds inside the wave extension.
+      CWaveAtom wave(context_);
+      wave.AdoptHeader(header);
+      status = wave.Read(stream);
+      if (status < 0) return status;
+      if (wave.Esds() != nullptr) TakeEsds(wave.TakeEsds(), e);
     } else if (type == FourCC("avcC")) {
       std::unique_ptr<CH264SpecificBoxAtom> avcC(new (std::nothrow) CH264SpecificBoxAtom(context_));
       if (avcC == nullptr) return kNoMemory;

@@ -1,5 +1,5 @@
 // The sample description box 'stsd': the track's sample entry records, the codec configuration
-// box of the entry ('esds' or 'avcC'), an optional protection scheme box and one further box.
+// box of the entry ('esds', 'avcC' or a codec's own box), an optional protection scheme box and one further box.
 // The sample entry builder fills it with one entry; track set-up and the movie operations
 // adjust the first entry. A description read from a file keeps its payload, is written back
 // unchanged and is parsed into entry records on request (ReadEntries).
@@ -85,6 +85,9 @@ class CMP4SampleDescriptionAtom : public CMP4FullAtom {
     uint32_t entryType = 0;
     std::unique_ptr<CMP4ESDAtom> esds;
     std::unique_ptr<CH264SpecificBoxAtom> avcC;
+    // The configuration box of an entry without esds and avcC: 'd263', 'dac3', 'dec3', 'damr'
+    // or 'ddts'.
+    std::unique_ptr<CMP4BaseAtom> codecBox;
     uint32_t subtitleKind = 3;  // kinds 1 and 2 list "image/png" as an auxiliary MIME type
     std::string xmlNamespace;
     std::string xmlSchemaLocation;
@@ -118,6 +121,7 @@ class CMP4SampleDescriptionAtom : public CMP4FullAtom {
   uint32_t GetEntryType() const { return configuration_.entryType; }
   const CMP4ESDAtom* GetEsds() const { return configuration_.esds.get(); }
   CH264SpecificBoxAtom* GetAvcConfig() const { return configuration_.avcC.get(); }
+  const CMP4BaseAtom* GetCodecBox() const { return configuration_.codecBox.get(); }
   // Written before the configuration box; replaces an earlier one.
   void SetProtectionScheme(std::unique_ptr<CMP4BaseAtom> sinf) { protectionScheme_ = std::move(sinf); }
   // Written after the configuration box; replaces an earlier one.
@@ -147,6 +151,8 @@ class CMP4SampleDescriptionAtom : public CMP4FullAtom {
   CMP4BaseAtom* WrittenConfiguration() const;
   int32_t ReadEntry(CMP4BaseStream& stream, uint64_t end, SampleEntryRecord& entry);
   int32_t ReadEntryChildren(CMP4BaseStream& stream, uint64_t end, SampleEntryRecord& entry);
+  // Makes a read esds the configuration and takes the entry fields it gives.
+  void TakeEsds(std::unique_ptr<CMP4ESDAtom> esds, SampleEntryRecord& entry);
   int32_t ReadEntryList(CMP4BaseStream& stream, std::vector<std::unique_ptr<SampleEntryRecord>>* kept);
 
   Configuration configuration_;

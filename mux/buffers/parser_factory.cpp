@@ -7,7 +7,9 @@
 #include "mux/buffers/buffers_manager.h"
 #include "mux/buffers/stream_buffer.h"
 #include "parsers/aac/parser.h"
+#include "parsers/ac3/parser.h"
 #include "parsers/h264/parser.h"
+#include "parsers/mpeg_audio/parser.h"
 
 namespace {
 
@@ -25,6 +27,14 @@ CMP4StreamParserBase* CreateAac(CMP4Buffer& owner, const mp4_stream_info& record
   return new (std::nothrow) CMP4StreamParserAAC(&owner, record.variant, rate);
 }
 
+CMP4StreamParserBase* CreateAc3(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserAC3(&owner);
+}
+
+CMP4StreamParserBase* CreateMp3(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserMP3(&owner);
+}
+
 struct FactoryRow {
   uint32_t codec;
   CMP4StreamParserBase* (*create)(CMP4Buffer&, const mp4_stream_info&, CMP4BuffersManager&);
@@ -35,6 +45,9 @@ constexpr FactoryRow kParsers[] = {
     {FourCC("h264"), CreateH264},
     {FourCC("avc "), CreateH264},
     {FourCC("aac "), CreateAac},
+    {FourCC("ac-3"), CreateAc3},
+    {FourCC("ec-3"), CreateAc3},
+    {FourCC("mp3 "), CreateMp3},
 };
 
 }  // namespace

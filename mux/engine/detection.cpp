@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "mux/engine/aac_stream_setup.h"
+#include "mux/engine/compressed_audio_setup.h"
 #include "mux/engine/engine.h"
 #include "spl/h264/stream_descriptor.h"
 
@@ -26,13 +27,15 @@ bool MayBecomeH264(const uint8_t* data, uint32_t size) {
   return size == 0 || (data[0] == 0 && std::memcmp(data, data + 1, size - 1) == 0);
 }
 
-// File data carries an AAC stream's first ADTS or LOAS sync word at its very start; until
-// enough frames follow to tell, the data may still become that stream.
-bool MayBecomeAac(const uint8_t* data, uint32_t size) {
-  if (size < 2) return size == 1 && (data[0] == 0xFF || data[0] == 0x56);
-  const bool adts = data[0] == 0xFF && (data[1] & 0xF0) == 0xF0;
+// File data carries an audio stream's first sync word at its very start (ADTS, LOAS, AC-3
+// in either byte order, MPEG audio); until enough frames follow to tell, the data may still
+// become that stream.
+bool MayBecomeFramedAudio(const uint8_t* data, uint32_t size) {
+  if (size < 2) return size == 1 && (data[0] == 0xFF || data[0] == 0x56 || data[0] == 0x0B || data[0] == 0x77);
+  const bool mpeg = data[0] == 0xFF && (data[1] & 0xE0) == 0xE0;  // ADTS among them
   const bool loas = data[0] == 0x56 && (data[1] & 0xE0) == 0xE0;
-  return adts || loas;
+  const bool ac3 = (data[0] == 0x0B && data[1] == 0x77) || (data[0] == 0x77 && data[1] == 0x0B);
+  return mpeg || loas || ac3;
 }
 
 // The record of an H.264 stream from its parameter sets; -29 when memory runs out.
@@ -58,7 +61,7 @@ int32_t UndetectedStatus(const mp4_data_record& data, bool pushed) {
   if (data.length > kDtsHdHeaderLength && std::memcmp(data.data, kDtsHdHeader, kDtsHdHeaderLength) == 0) {
     return kStreamNotSettled;
   }
-  if (data.length < kDetectionWindow && (MayBecomeH264(data.data, data.length) || MayBecomeAac(data.data, data.length))) {
+  if (data.length < kDetectionWindow && (MayBecomeH264(data.data, data.length) || MayBecomeFramedAudio(data.data, data.length))) {
     return kStreamNotSettled;
   }
   return kStreamNotSupported;
@@ -77,6 +80,9 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
     // Pushed data is probed strictly unless the settings relax it.
     const uint32_t strict = pushed_ && owner_.Settings().relaxed_detection == 0 ? 1 : 0;
     status = SetupAacRecordByDetection(data.data, data.length, strict, owner_.Callbacks().wrn_printf, record);
+    if (status == 0) status = SetupAc3RecordByDetection(data.data, data.length, strict != 0, record);
+    if (status == 0) status = SetupMpegAudioRecordByDetection(data.data, data.length, strict, record);
+    if (status == 0 && !pushed_) status = SetupAc3RecordFromFirstSync(data.data, data.length, record);
     if (status == 0) return UndetectedStatus(data, pushed_);
   }
   if (status >= 0) status = CheckCodecForMode(record.info());

@@ -3,7 +3,9 @@
 #include <cmath>
 
 #include "boxes/movie/track_setup.h"
+#include "boxes/sample_entries/h263_specific_box_atom.h"
 #include "mux/engine/aac_stream_setup.h"
+#include "mux/engine/compressed_audio_setup.h"
 #include "mux/engine/engine.h"
 
 namespace mp4mux {
@@ -84,17 +86,32 @@ int32_t CMP4MuxerEngine::BuildTrack(const StreamRecord& record) {
   return status;
 }
 
+namespace {
+
+// The configuration a host's record needs and may lack; -28 when it cannot be made.
+int32_t CompleteHostRecord(StreamRecord& record) {
+  mp4_stream_info& info = record.info();
+  if (info.codec == FourCC("aac ")) return CompleteHostAacRecord(record);
+  if (info.codec == FourCC("ac-3") || info.codec == FourCC("ec-3")) return CompleteHostAc3Record(record);
+  if (info.codec == FourCC("h263")) {
+    uint8_t configuration[mp4box::kH263ConfigurationBytes];
+    info.level = mp4box::WriteH263Configuration(info.width, info.height, configuration);
+    return record.SetConfiguration(configuration, sizeof configuration);
+  }
+  return 0;  // "mp3 ": the entry takes rate and channels from the record without a frame
+}
+
+}  // namespace
+
 int32_t CMP4MuxerEngine::SetupFromRecord(StreamRecord& record) {
   mp4_stream_info& info = record.info();
   int32_t status = CheckCodecForMode(info);
   if (status < 0) return status;
-  const bool video = info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264"});
-  const bool aac = info.handler == FourCC("soun") && info.codec == FourCC("aac ");
-  if (!video && !aac) return kEngineUnsupported;
-  if (aac) {
-    status = CompleteHostAacRecord(record);
-    if (status < 0) return status;
-  }
+  const bool video = info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264", "h263"});
+  const bool audio = info.handler == FourCC("soun") && IsOneOf(info.codec, {"aac ", "ac-3", "ec-3", "mp3 "});
+  if (!video && !audio) return kEngineUnsupported;
+  status = CompleteHostRecord(record);
+  if (status < 0) return status;
   if (info.track_id == 0) {
     status = track_ids_.Assign(info.handler, &info.track_id);
     if (status < 0) return status;

@@ -47,8 +47,6 @@ TEST(HostRefusals, InputsNamedWithWhatWasFound) {
     std::string found;
     const char* message;
   } refusals[] = {
-      {oracle::FixturePath("refused_mp3.mp3"), kNothing, "M419:end_of_stream failed, code -27"},
-      {oracle::FixturePath("refused_ac3.ac3"), kNothing, "M418:add_sample failed, code -27"},
       {oracle::FixturePath("refused_random.bin"), kNothing, "M418:add_sample failed, code -27"},
       {oracle::FixturePath("refused_empty.bin"), kNothing, "M419:end_of_stream failed, code -27"},
       {zeros, kNothing, "M418:add_sample failed, code -27"},
