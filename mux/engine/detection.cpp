@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "mux/engine/aac_stream_setup.h"
+#include "mux/engine/amr_stream_setup.h"
 #include "mux/engine/compressed_audio_setup.h"
 #include "mux/engine/engine.h"
 #include "spl/h264/stream_descriptor.h"
@@ -61,7 +62,8 @@ int32_t UndetectedStatus(const mp4_data_record& data, bool pushed) {
   if (data.length > kDtsHdHeaderLength && std::memcmp(data.data, kDtsHdHeader, kDtsHdHeaderLength) == 0) {
     return kStreamNotSettled;
   }
-  if (data.length < kDetectionWindow && (MayBecomeH264(data.data, data.length) || MayBecomeFramedAudio(data.data, data.length))) {
+  if (data.length < kDetectionWindow && (MayBecomeH264(data.data, data.length) || MayBecomeFramedAudio(data.data, data.length) ||
+                                         MayBecomeAmr(data.data, data.length))) {
     return kStreamNotSettled;
   }
   return kStreamNotSupported;
@@ -82,12 +84,11 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
     status = SetupAacRecordByDetection(data.data, data.length, strict, owner_.Callbacks().wrn_printf, record);
     if (status == 0) status = SetupAc3RecordByDetection(data.data, data.length, strict != 0, record);
     if (status == 0) status = SetupMpegAudioRecordByDetection(data.data, data.length, strict, record);
+    if (status == 0) status = SetupAmrRecordByDetection(data.data, data.length, strict != 0, record);
     if (status == 0 && !pushed_) status = SetupAc3RecordFromFirstSync(data.data, data.length, record);
     if (status == 0) return UndetectedStatus(data, pushed_);
   }
-  if (status >= 0) status = CheckCodecForMode(record.info());
-  if (status >= 0 && record.info().track_id == 0) status = track_ids_.Assign(record.info().handler, &record.info().track_id, reserved_id);
-  return status < 0 ? status : SetupTrackForStream(record);
+  return status < 0 ? status : SetupKnownStream(record, reserved_id);
 }
 
 }  // namespace mp4mux
