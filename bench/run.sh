@@ -8,7 +8,8 @@
 # (user + system), peak RSS and minor page faults, the bytes copied in user space per input
 # byte (from one more run of each under build/libcopy_counter.so), and the ratios to ffmpeg in
 # the same mode and to cat. Outputs, and the reorder file of movie-first output (TEMP and
-# TMPDIR), go to a tmpfs (BENCH_TMPFS, default /dev/shm) with twice the 360 s pair free.
+# TMPDIR), go to a tmpfs (BENCH_TMPFS, default /dev/shm) with twice the 360 s pair free. An
+# hour of AMR-NB (180,000 frames, built in the tmpfs) is muxed against ffmpeg's copy too.
 # The targets follow the table; the bench exits non-zero when one is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -52,13 +53,15 @@ command_of() {
       ;;
     ffmpeg)
       cmd=(ffmpeg -v error -y)
+      local audio_out=()  # what the output needs for the audio
       for input in "${inputs[@]}"; do
         case $input in
           *.264) cmd+=(-f h264 -i "$input") ;;
-          *) cmd+=(-f aac -i "$input") ;;
+          *.amr) cmd+=(-f amr -i "$input"); audio_out=(-f 3gp) ;;  # ffmpeg's MP4 muxer takes no AMR
+          *) cmd+=(-f aac -i "$input"); audio_out=(-bsf:a aac_adtstoasc) ;;
         esac
       done
-      cmd+=(-c copy -bsf:a aac_adtstoasc)
+      cmd+=(-c copy "${audio_out[@]}")
       case $mode in
         moov-first) cmd+=(-movflags +faststart) ;;
         fragmented) cmd+=(-movflags +frag_keyframe+empty_moov) ;;
@@ -179,6 +182,18 @@ for s in 60 120 360; do
   inputs=("$bench/stream_${s}s.264" "$bench/stream_${s}s.aac")
   run_case "pair ${s}s"
 done
+# An hour of AMR-NB at 12.2 kbit/s: the storage magic, then frames of seeded bytes.
+python3 - "$work/amr_1h.amr" <<'PY'
+import random, sys
+rng = random.Random(1)
+with open(sys.argv[1], 'wb') as f:
+    f.write(b'#!AMR\n')
+    for _ in range(180000):
+        f.write(bytes([7 << 3 | 4]) + rng.randbytes(31))
+PY
+contenders=("mp4mux plain" "ffmpeg plain")
+inputs=("$work/amr_1h.amr")
+run_case "amr 1h"
 
 echo
 for mode in plain moov-first; do
@@ -190,6 +205,7 @@ for mode in plain moov-first; do
   check "RSS growth 60 s -> 120 s ($mode) kB" \
     $(( $(field "120s mp4mux $mode" '' 3) - $(field "60s mp4mux $mode" '' 3) )) '<' 1024
 done
+check "amr 1h plain: wall / ffmpeg" "$(field "amr 1h mp4mux plain" "amr 1h ffmpeg plain" 1)" '<=' 1.0
 pair="pair 120s"
 check "$pair plain: wall / cat" "$(field "$pair mp4mux plain" "$pair cat -" 1)" '<=' 1.15
 check "$pair plain: wall / ffmpeg" "$(field "$pair mp4mux plain" "$pair ffmpeg plain" 1)" '<=' 0.8
