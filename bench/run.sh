@@ -15,6 +15,8 @@
 # copy of it into a QuickTime file (ffmpeg writes no PCM into MP4). Outputs, and the reorder file of movie-first output (TEMP and
 # TMPDIR), go to a tmpfs (BENCH_TMPFS, default /dev/shm) with twice the 360 s pair free.
 # A 60 s 1080p MPEG-2 video stream runs in plain output against ffmpeg's copy of it.
+# An hour of AMR-NB (180,000 frames, built in the tmpfs) is muxed against ffmpeg's copy into
+# a 3GP file (ffmpeg's MP4 muxer takes no AMR).
 # The targets follow the table; the bench exits non-zero when one is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -75,6 +77,7 @@ command_of() {
           *.m4v) cmd+=(-f m4v -i "$input") ;;
           *.ac3) cmd+=(-f ac3 -i "$input") ;;
           *.mp3) cmd+=(-f mp3 -i "$input") ;;
+          *.amr) cmd+=(-f amr -i "$input") format=3gp ;;
           *.wav) cmd+=(-i "$input") format=mov ;;
           *) cmd+=(-f aac -i "$input") aac=1 ;;
         esac
@@ -218,6 +221,18 @@ for kind in ac3 mp3; do
   inputs=("$bench/stream_600s.$kind")
   run_case "$kind 600s"
 done
+# An hour of AMR-NB at 12.2 kbit/s: the storage magic, then frames of seeded bytes.
+python3 - "$work/amr_1h.amr" <<'PY'
+import random, sys
+rng = random.Random(1)
+with open(sys.argv[1], 'wb') as f:
+    f.write(b'#!AMR\n')
+    for _ in range(180000):
+        f.write(bytes([7 << 3 | 4]) + rng.randbytes(31))
+PY
+contenders=("mp4mux plain" "ffmpeg plain")
+inputs=("$work/amr_1h.amr")
+run_case "amr 1h"
 
 echo
 for mode in plain sony; do
@@ -235,6 +250,7 @@ done
 check "j2k plain: wall / ffmpeg" "$(field "j2k mp4mux plain" "j2k ffmpeg plain" 1)" '<=' 1.0
 check "m2v 60s plain: wall / ffmpeg" "$(field "m2v 60s mp4mux plain" "m2v 60s ffmpeg plain" 1)" '<=' 1.0
 check "m4v 60s plain: wall / ffmpeg" "$(field "m4v 60s mp4mux plain" "m4v 60s ffmpeg plain" 1)" '<=' 1.0
+check "amr 1h plain: wall / ffmpeg" "$(field "amr 1h mp4mux plain" "amr 1h ffmpeg plain" 1)" '<=' 1.0
 pair="pair 120s"
 check "$pair plain: wall / cat" "$(field "$pair mp4mux plain" "$pair cat -" 1)" '<=' 1.15
 check "$pair plain: wall / ffmpeg" "$(field "$pair mp4mux plain" "$pair ffmpeg plain" 1)" '<=' 0.8

@@ -69,19 +69,20 @@ CMP4BuffersManager::~CMP4BuffersManager() {
   for (auto& entry : buffers) delete entry.second;
 }
 
-int32_t CMP4BuffersManager::RegisterStream(const mp4_stream_info& record, int64_t frameDuration) {
+int32_t CMP4BuffersManager::RegisterStream(const mp4_stream_info& record, int64_t frameDuration,
+                                           StreamOrigin origin) {
   if (buffers.count(record.track_id)) return 0;
   if (record.handler == kSound) audioFrameDuration = frameDuration;
   if (record.handler == kVideo) videoFrameDuration = frameDuration;
   // The buffer's and parser's constructors allocate with containers.
   try {
-    return CreateStreamBuffer(record);
+    return CreateStreamBuffer(record, origin);
   } catch (const std::bad_alloc&) {
     return -29;
   }
 }
 
-int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record) {
+int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record, StreamOrigin origin) {
   IDrmEncryptionApplier* applier = nullptr;
   IDrmEncryptionProvider* provider = owner.GetSettingsEncryptionProvider();
   const uint32_t streamType = EncryptionStreamType(record.codec);
@@ -99,7 +100,7 @@ int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record) {
   }
   if (!buffer) return -29;
   buffer->SetEncryption(applier, applier ? provider : nullptr);
-  const int32_t status = CreateStreamParser(*buffer, record, *this);
+  const int32_t status = CreateStreamParser(*buffer, record, *this, origin);
   if (status < 0) return status;
   if (settings.fragmented) {
     SetUpFragments(*buffer);

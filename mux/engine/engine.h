@@ -107,6 +107,9 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   int32_t SetupByDetection(StreamRecord& record, const mp4_data_record& data, uint32_t reserved_id,
                            PcmFraming* framing);
   int32_t SetupFromRecord(StreamRecord& record);
+  // The steps after a stream is known: the codec against the mode, the track ID (the
+  // reserved one when it has none), the buffer.
+  int32_t SetupKnownStream(StreamRecord& record, uint32_t reserved_id);
   int32_t CheckCodecForMode(const mp4_stream_info& info) const;
   // Creates the stream's buffer; its track is built at start of output (BuildTracks).
   int32_t SetupTrackForStream(const StreamRecord& record);
