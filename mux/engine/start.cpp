@@ -8,6 +8,7 @@
 #include "mux/common/failure_report.h"
 #include "mux/engine/brands.h"
 #include "mux/engine/derived_box_settings.h"
+#include "mux/engine/encrypted_output.h"
 #include "mux/engine/engine.h"
 
 namespace mp4mux {
@@ -32,6 +33,7 @@ struct RefusedSetting {
 };
 
 RefusedSetting FindRefusedSetting(const InternalSettings& s) {
+  if (IsEncryptableOutput(s)) return {};
   if (s.format_type != 0 && s.format_type != kFormat3gp) return {"format type", s.format_type};
   if (s.stream_compatibility != 0 && s.stream_compatibility != 6) {
     return {"stream compatibility", HostStreamCompatibility(s.stream_compatibility)};
@@ -65,6 +67,7 @@ int32_t CMP4MuxerEngine::ResetForNextFile() {
   // Boxes and buffers point at the settings and the context, the writer at the movie: they
   // go first.
   fragmented_.reset();
+  sample_encryption_.reset();
   manager_.reset();
   movie_.reset();
   media_data_.reset();
@@ -87,6 +90,8 @@ int32_t CMP4MuxerEngine::ResetForNextFile() {
   largest_chunk_offset_ = 0;
   last_chunk_track_ = 0;
 
+  provider_ = nullptr;
+  if (const void* handle = owner_.Settings().encryption_provider) std::memcpy(&provider_, handle, sizeof provider_);
   const DerivedBoxSettings derived = DeriveBoxSettings(owner_.Settings(), static_cast<int64_t>(std::time(nullptr)));
   box_settings_ = derived.box;
   if (derived.atom_ordering_off) owner_.ForceAtomOrderingOff();
@@ -106,7 +111,13 @@ int32_t CMP4MuxerEngine::ResetForNextFile() {
   const int32_t status = movie_->Init();
   if (status < 0 || !box_settings_.fragmented) return status;
   fragmented_ = Make<CFragmentedWriter>(static_cast<IFragmentedWriterHost&>(*this), *movie_, &tree_context_);
-  return fragmented_ ? fragmented_->Init() : kEngineNoMemory;
+  if (!fragmented_) return kEngineNoMemory;
+  if (provider_) {
+    sample_encryption_ = Make<CSampleEncryptionWriter>(owner_.Callbacks().err_printf);
+    if (!sample_encryption_) return kEngineNoMemory;
+    fragmented_->SetExtension(sample_encryption_.get());
+  }
+  return fragmented_->Init();
 }
 
 int32_t CMP4MuxerEngine::WriteBox(mp4box::CMP4BaseAtom& box, BoxPlacement placement, bool header_only) {
@@ -150,6 +161,7 @@ int32_t CMP4MuxerEngine::StartOutput() {
 int32_t CMP4MuxerEngine::WriteHead() {
   const InternalSettings& settings = owner_.Settings();
   int32_t status = CheckFragmentedMode(box_settings_, settings.stream_compatibility, owner_.Callbacks().err_printf);
+  if (status >= 0) status = StartEncryptedOutput();
   if (status >= 0) status = BuildTracks();
   if (status >= 0) {
     status = SetBrands(*file_type_, box_settings_, settings.format_type, announced_, owner_.Callbacks().err_printf);

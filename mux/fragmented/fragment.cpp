@@ -186,9 +186,9 @@ int32_t CFragmentedWriter::EmitFragment(mp4box::CMovieFragmentAtom& moof, std::v
   // The 64-bit size field only when the payload does not fit the 32-bit one.
   media->SetDataSize(payload, payload > UINT32_MAX - 8);
   int32_t status = moof.FinalizeTrackFragments();
+  if (status >= 0 && extension_) status = extension_->FixOffsets(moof);
   if (status >= 0) status = moof.CalculateSize();
   if (status >= 0) status = moof.SetDataOffsets(media->GetHeaderSize());
-  if (status >= 0 && extension_) status = extension_->FixOffsets(moof);
   if (status < 0) return status;
   moof.SetFileOffset(host_.OutputPosition());
   status = host_.WriteBox(moof, BoxPlacement::kAppend, false);

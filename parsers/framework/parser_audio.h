@@ -26,6 +26,8 @@ class CMP4StreamParserAudio : public CMP4StreamParserBase, public CEncryptedPars
   static constexpr uint8_t kContinuousTimeMode = 2;
 
   explicit CMP4StreamParserAudio(CParserCallBack* owner) : CMP4StreamParserBase(owner), frames(owner) {}
+  // Every frame is emitted through the applier when the stream has one.
+  CEncryptedParser* EncryptionRecords() override { return this; }
   // Hands the queued frames over, timed end to end, then drops the input.
   int32_t Reset() override;
   // Only the final call does something here: it hands the queued frames over.
