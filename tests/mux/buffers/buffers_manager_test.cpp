@@ -482,3 +482,19 @@ TEST(CollectBuffered, MovesACutThatWouldLeaveAShortFragment) {
 }
 
 }  // namespace
+
+// With a provider every stream of the factory's rows asks for its track's applier: each of
+// their parsers hands its samples to the applier.
+TEST(BuffersManager, ProviderIsAskedForEveryEncryptingStream) {
+  const mp4_stream_info rows[] = {Record(4, "vide", "h264"), Record(4, "vide", "avc "), Record(4, "soun", "aac ")};
+  for (const mp4_stream_info& r : rows) {
+    SCOPED_TRACE(r.codec);
+    Fixture f;
+    int stand_in = 0;
+    f.engine.provider = reinterpret_cast<IDrmEncryptionProvider*>(&stand_in);
+    ASSERT_EQ(f.manager->RegisterStream(r, 400000), 0);
+    EXPECT_EQ(f.engine.askedTracks, std::vector<uint32_t>{4});
+    ASSERT_NE(f.manager->GetBuffer(4), nullptr);
+    EXPECT_NE(f.manager->GetBuffer(4)->GetParser()->EncryptionRecords(), nullptr);
+  }
+}
