@@ -263,12 +263,16 @@ void ReadFragment(const std::string& bytes, const Box& moof, std::map<uint32_t, 
       // same bytes the sizes measure.
       if (a.pos != senc->payload + 8) error = "'saio' does not point at the first 'senc' entry";
       const uint64_t aux_start = a.pos;
-      for (uint64_t i = 0; i < count && !z.bad; ++i) aux.push_back(a.Take(default_info ? default_info : z.Get(1)));
-      if (bytes.substr(senc->payload + 8, a.pos - aux_start) != bytes.substr(aux_start, a.pos - aux_start) ||
-          a.pos != senc->end) {
+      for (uint64_t i = 0; i < count && !z.bad && !a.bad; ++i) {
+        aux.push_back(a.Take(default_info ? default_info : z.Get(1)));
+      }
+      if (z.bad || o.bad || a.bad) {
+        error = "short 'saiz' or 'saio' or auxiliary information";
+        return;
+      }
+      if (a.pos != senc->end || bytes.compare(senc->payload + 8, a.pos - aux_start, bytes, aux_start, a.pos - aux_start) != 0) {
         error = "'senc' entries differ from the auxiliary information";
       }
-      if (z.bad || o.bad || a.bad) error = "short 'saiz' or 'saio' or auxiliary information";
       if (aux.size() != samples.sizes.size()) error = "'saiz' count differs from the run";
     }
     CounterKeystream stream(key);
