@@ -3,7 +3,8 @@
 # one run: the H.264 streams alone (60 s, 120 s) in plain and movie-first output (--moov-first
 # against -movflags +faststart), and the H.264 + AAC pairs (60 s, 120 s, 360 s) in plain,
 # movie-first and fragmented output (ffmpeg's -movflags +frag_keyframe+empty_moov for
-# reference), beside a bare `cat` of the inputs, the copy limit. The contenders of a case take
+# reference) and encrypted fragmented output (--cenc), beside a bare `cat` of the inputs, the
+# copy limit. The contenders of a case take
 # turns, RUNS rounds (default 5, at least 3). The table shows medians of wall time, CPU time
 # (user + system), peak RSS and minor page faults, the bytes copied in user space per input
 # byte (from one more run of each under build/libcopy_counter.so), and the ratios to ffmpeg in
@@ -47,7 +48,11 @@ command_of() {
     cat) cmd=(cat "${inputs[@]}") ;;
     mp4mux)
       cmd=("$host" -q)
-      [ "$mode" = plain ] || cmd+=("--$mode")
+      case $mode in
+        plain) ;;
+        cenc) cmd+=(--cenc "$work/keys.txt") ;;
+        *) cmd+=("--$mode") ;;
+      esac
       cmd+=(-o "$work/out.mp4" "${inputs[@]}")
       ;;
     ffmpeg)
@@ -174,7 +179,8 @@ for s in 60 120; do
   inputs=("$bench/stream_${s}s.264")
   run_case "${s}s"
 done
-contenders=("cat -" "${contenders[@]}" "mp4mux fragmented" "ffmpeg fragmented")
+contenders=("cat -" "${contenders[@]}" "mp4mux fragmented" "ffmpeg fragmented" "mp4mux cenc")
+printf 'kid=00112233445566778899aabbccddeeff\nkey=0123456789abcdef0123456789abcdef\n' >"$work/keys.txt"
 for s in 60 120 360; do
   inputs=("$bench/stream_${s}s.264" "$bench/stream_${s}s.aac")
   run_case "pair ${s}s"
@@ -196,6 +202,7 @@ check "$pair plain: wall / ffmpeg" "$(field "$pair mp4mux plain" "$pair ffmpeg p
 check "$pair moov-first: wall / ffmpeg +faststart" \
   "$(field "$pair mp4mux moov-first" "$pair ffmpeg moov-first" 1)" '<=' 1.0
 check "$pair fragmented: wall / plain" "$(field "$pair mp4mux fragmented" "$pair mp4mux plain" 1)" '<=' 1.2
+check "$pair encrypted: wall / fragmented" "$(field "$pair mp4mux cenc" "$pair mp4mux fragmented" 1)" '<=' 1.2
 for mode in plain fragmented; do
   check "$pair $mode: bytes copied per input byte" "$(field "$pair mp4mux $mode" '' 5)" '<=' 1.15
 done

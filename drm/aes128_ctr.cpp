@@ -79,6 +79,19 @@ void SetLowHalf(uint8_t* counter, uint64_t v) {
 
 void IncrementLowHalf(uint8_t* counter) { SetLowHalf(counter, LowHalf(counter) + 1); }
 
+// counter += blocks over all sixteen bytes, as libcrypto's counter mode counts.
+void AddWhole(uint8_t* counter, uint64_t blocks) {
+  unsigned carry = 0;
+  for (int i = 15; i >= 0; --i) {
+    const unsigned sum = counter[i] + static_cast<unsigned>(blocks & 0xFF) + carry;
+    counter[i] = static_cast<uint8_t>(sum);
+    carry = sum >> 8;
+    blocks >>= 8;
+  }
+}
+
+constexpr uint8_t kZeroBlock[16] = {};
+
 bool CipherBytes(EVP_CIPHER_CTX* context, const uint8_t* in, uint8_t* out, uint64_t length) {
   while (length > 0) {
     const int piece = static_cast<int>(std::min<uint64_t>(length, 1u << 30));
@@ -119,6 +132,8 @@ Zr_Crypto_BlockMechanism_AES128::~Zr_Crypto_BlockMechanism_AES128() {
 
 void Zr_Crypto_BlockMechanism_AES128::Wipe() {
   keyState = 0;
+  runCounterKnown = false;
+  OPENSSL_cleanse(runCounter, sizeof runCounter);
   OPENSSL_cleanse(encryptionKeys, sizeof encryptionKeys);
   OPENSSL_cleanse(decryptionKeys, sizeof decryptionKeys);
   OPENSSL_cleanse(counterBlock, sizeof counterBlock);
@@ -147,6 +162,7 @@ int32_t Zr_Crypto_BlockMechanism_AES128::KeyContexts(uint32_t state) {
     return 1;
   }
   keyState = state;
+  runCounterKnown = false;
   return 0;
 }
 
@@ -205,8 +221,16 @@ bool Zr_Crypto_BlockMechanism_AES128::ImportState(const uint8_t* in, uint32_t si
 bool Zr_Crypto_BlockMechanism_AES128::EncryptCounterRun(const uint8_t* counter, const uint8_t* in, uint8_t* out,
                                                         uint64_t blocks) {
   if (keyState < 1) return false;
-  if (EVP_EncryptInit_ex(counterRuns, nullptr, nullptr, nullptr, counter) != 1) return false;
-  return CipherBytes(counterRuns, in, out, blocks * 16);
+  // Restarting the context costs more than a block; a stream that goes on needs none.
+  if (!runCounterKnown || std::memcmp(runCounter, counter, 16) != 0) {
+    runCounterKnown = false;
+    if (EVP_EncryptInit_ex(counterRuns, nullptr, nullptr, nullptr, counter) != 1) return false;
+    std::memcpy(runCounter, counter, 16);
+  }
+  if (!CipherBytes(counterRuns, in, out, blocks * 16)) return false;
+  AddWhole(runCounter, blocks);
+  runCounterKnown = true;
+  return true;
 }
 
 Zr_Crypto_BlockMode_Base::~Zr_Crypto_BlockMode_Base() {
@@ -221,7 +245,7 @@ Zr_Crypto_BlockMode_CNTR::Zr_Crypto_BlockMode_CNTR(Zr_Crypto_BlockMechanism_Base
 
 bool Zr_Crypto_BlockMode_CNTR::SetIV(const uint8_t* iv) {
   if (iv != counter) std::memcpy(counter, iv, 16);
-  if (!mechanism->EncryptBlock(counter, keystream)) return false;
+  if (!mechanism->EncryptCounterRun(counter, kZeroBlock, keystream, 1)) return false;
   increment(counter);
   position = 0;
   return true;
@@ -244,7 +268,8 @@ int32_t Zr_Crypto_BlockMode_CNTR::Encrypt(const uint8_t* in, int64_t length, uin
     blocks -= run;
   }
   if (done < total) {
-    if (!mechanism->EncryptBlock(counter, keystream)) return 1;
+    // The keystream block of the last partial block comes from the same stream of runs.
+    if (!mechanism->EncryptCounterRun(counter, kZeroBlock, keystream, 1)) return 1;
     increment(counter);
     position = 0;
     for (; done < total; ++done) out[done] = in[done] ^ keystream[position++];

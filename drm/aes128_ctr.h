@@ -82,6 +82,9 @@ class Zr_Crypto_BlockMechanism_AES128 final : public Zr_Crypto_BlockMechanism_Ba
   EVP_CIPHER_CTX* blockEncryption = nullptr;
   EVP_CIPHER_CTX* blockDecryption = nullptr;
   EVP_CIPHER_CTX* counterRuns = nullptr;
+  // The counter block counterRuns goes on from; a run that starts there needs no restart.
+  uint8_t runCounter[16] = {};
+  bool runCounterKnown = false;
 };
 
 class Zr_Crypto_BlockMode_Base {
