@@ -120,7 +120,7 @@ std::vector<uint8_t> Decrypt(const Finished& f, const drm_key_record& key) {
   size_t taken = 0;
   for (const SubSamplePair& p : f.pairs) {
     at += p.clearBytes;
-    std::memcpy(out.data() + at, protectedBytes.data() + taken, p.protectedBytes);
+    if (p.protectedBytes != 0) std::memcpy(out.data() + at, protectedBytes.data() + taken, p.protectedBytes);
     taken += p.protectedBytes;
     at += p.protectedBytes;
   }

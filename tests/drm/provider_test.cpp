@@ -195,10 +195,13 @@ TEST_F(Provider, ConfigurationFillsItsFourFields) {
   EXPECT_EQ(out.scheme, 1u);
   EXPECT_STREQ(out.base_location, "base");
   EXPECT_STREQ(out.purchase_location, "purchase");
-  ASSERT_NE(out.system_info, nullptr);
-  EXPECT_EQ(out.system_info->system_id[15], 0xAB);
-  ASSERT_EQ(out.system_info->size, 3u);
-  EXPECT_EQ(0, std::memcmp(out.system_info->data, kPsshData, 3));
+  // The record's 8-byte fields sit on 4-byte boundaries: they are read by value.
+  const drm_system_info* copy = out.system_info;
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->system_id[15], 0xAB);
+  const drm_system_info info = *copy;
+  ASSERT_EQ(info.size, 3u);
+  EXPECT_EQ(0, std::memcmp(info.data, kPsshData, 3));
   drm_encryption_config untouched;
   std::memset(&untouched, 0x5A, sizeof untouched);
   EXPECT_EQ(0, std::memcmp(&out.track_key, &untouched.track_key, sizeof out.track_key));

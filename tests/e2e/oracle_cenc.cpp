@@ -96,7 +96,8 @@ void ReadProtection(const std::string& bytes, const Box& sinf, CencTrack* t, std
       t->scheme_version = static_cast<uint32_t>(r.Get(4));
     }
     if (b.type == Type("schi")) {
-      const Box* tenc = Find(Children(bytes, b.payload, b.end, error), "tenc");
+      const std::vector<Box> scheme = Children(bytes, b.payload, b.end, error);
+      const Box* tenc = Find(scheme, "tenc");
       if (!tenc) continue;
       Reader e{&bytes, tenc->payload, tenc->end};
       e.Get(4);
@@ -121,7 +122,8 @@ void ReadSampleTable(const std::string& bytes, const Box& stbl, TrackTables* t, 
       // Visual entries have 78 bytes of fields, sound entries 28.
       const uint64_t fields = entry.type == Type("encv") || entry.type == Type("avc1") ? 78 : 28;
       if (entry.payload + fields > entry.end) continue;
-      const Box* sinf = Find(Children(bytes, entry.payload + fields, entry.end, error), "sinf");
+      const std::vector<Box> inner = Children(bytes, entry.payload + fields, entry.end, error);
+      const Box* sinf = Find(inner, "sinf");
       if (sinf) ReadProtection(bytes, *sinf, &t->info, error);
     } else if (b.type == Type("stsz")) {
       r.Get(4);
@@ -156,9 +158,12 @@ void ReadTrack(const std::string& bytes, const Box& trak, TrackTables* t, std::s
     t->info.track_id = static_cast<uint32_t>(r.Get(4));
   }
   const Box* mdia = Find(boxes, "mdia");
-  const Box* minf = mdia ? Find(Children(bytes, mdia->payload, mdia->end, error), "minf") : nullptr;
-  const Box* stbl = minf ? Find(Children(bytes, minf->payload, minf->end, error), "stbl") : nullptr;
-  if (stbl) ReadSampleTable(bytes, *stbl, t, error);
+  if (!mdia) return;
+  const std::vector<Box> media = Children(bytes, mdia->payload, mdia->end, error);
+  const Box* minf = Find(media, "minf");
+  if (!minf) return;
+  const std::vector<Box> information = Children(bytes, minf->payload, minf->end, error);
+  if (const Box* stbl = Find(information, "stbl")) ReadSampleTable(bytes, *stbl, t, error);
 }
 
 // AES-128-CTR as Common Encryption counts: the IV (8 bytes padded with 8 zero bytes) is the
