@@ -1,6 +1,6 @@
 // Encrypted output only where it can be signalled: a provider with any other output is
-// refused before a sample is written, and a track the host leaves clear is written clear
-// under its plain sample entry beside an encrypted one.
+// refused before a sample is written, a key changed during the run fails it, and a track the
+// host leaves clear is written clear under its plain sample entry beside an encrypted one.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -33,6 +33,13 @@ void* GetResource(const char* name) {
   return f;
 }
 
+int g_ends_before_new_key = -1;  // ends of sample before the host changes the key; -1: never
+
+int32_t UnitKey(const drm_track_info*, uint32_t phase, drm_key_record** next) {
+  if (phase == 2 && g_ends_before_new_key >= 0 && g_ends_before_new_key-- == 0) std::memset((*next)->key, 0x44, 16);
+  return 0;
+}
+
 // Muxes the inputs with a provider under the settings; the result of the whole run.
 bool MuxWithProvider(int32_t format, int32_t compatibility, int32_t fragmented, int32_t moov_first,
                      const std::string& out, const std::string& video, const std::string& audio) {
@@ -40,6 +47,7 @@ bool MuxWithProvider(int32_t format, int32_t compatibility, int32_t fragmented, 
   drm_encryption_config config{};
   config.system_info = &system;
   config.track_key = TrackKey;
+  config.unit_key = UnitKey;
   void* provider = drmCreateEncryptionProvider(&config);
   mp4_m_settings s;
   mp4MuxDefaults(&s, 0);
@@ -80,6 +88,18 @@ TEST(CencRefusals, OutputsThatCannotSignalEncryption) {
     EXPECT_TRUE(Contains("M470:Encrypted output needs fragmented DECE CFF output"));
     EXPECT_EQ(oracle::ReadFile(dir.File("o.mp4")).find("mdat"), std::string::npos) << "samples were written";
   }
+}
+
+TEST(CencRefusals, KeyChangeDuringTheRunFailsIt) {
+  oracle::TempDir dir;
+  testsupport::CapturedMessages().clear();
+  g_ends_before_new_key = 10;
+  const bool ok = MuxWithProvider(3, 9, 1, 0, dir.File("e.mp4"), oracle::FixturePath("h264_bframes.264"),
+                                  oracle::FixturePath("aac_lc.adts"));
+  g_ends_before_new_key = -1;
+  // Samples after it could not be decrypted with the one key a 'tenc' names.
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(Contains("failed, code -27"));
 }
 
 TEST(CencRefusals, TrackLeftClearByTheHostStaysPlain) {
