@@ -8,15 +8,12 @@
 
 #include "drm/encryption_provider.h"
 #include "drm/status.h"
+#include "drm/zero_bytes.h"
 
 namespace {
 
 // BytesOfClearData is 16 bits wide in the sample encryption box.
 constexpr uint32_t kLargestClearRun = 65535;
-
-bool AllZero(const uint8_t* bytes, size_t n) {
-  return std::all_of(bytes, bytes + n, [](uint8_t b) { return b == 0; });
-}
 
 // The next IV of an 8-byte IV track: high half + 1, low half (the block counter) zero.
 void StepShortIV(uint8_t* iv) {

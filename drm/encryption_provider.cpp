@@ -11,12 +11,9 @@
 #include "drm/crypto_library.h"
 #include "drm/host_applier.h"
 #include "drm/status.h"
+#include "drm/zero_bytes.h"
 
 namespace {
-
-bool AllZero(const uint8_t* bytes, size_t n) {
-  return std::all_of(bytes, bytes + n, [](uint8_t b) { return b == 0; });
-}
 
 // A record the library can encrypt with and the output can signal.
 bool IsUsableRecord(const drm_key_record& record) {

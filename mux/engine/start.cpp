@@ -25,17 +25,17 @@ std::unique_ptr<T> Make(Args&&... args) {
 }
 
 // The setting that asks for output this engine does not write yet, or a null name: modes
-// other than MP4 or 3GP, compatibilities other than the generic and Flash ones, time-control
-// buffering. The value is the host's.
+// other than MP4, 3GP or fragmented DECE CFF, compatibilities other than the generic and
+// Flash ones (and 9 in fragmented DECE CFF), time-control buffering. The value is the host's.
 struct RefusedSetting {
   const char* name = nullptr;
   int32_t value = 0;
 };
 
 RefusedSetting FindRefusedSetting(const InternalSettings& s) {
-  if (IsEncryptableOutput(s)) return {};
-  if (s.format_type != 0 && s.format_type != kFormat3gp) return {"format type", s.format_type};
-  if (s.stream_compatibility != 0 && s.stream_compatibility != 6) {
+  const bool cff = IsEncryptableOutput(s);
+  if (!cff && s.format_type != 0 && s.format_type != kFormat3gp) return {"format type", s.format_type};
+  if (!cff && s.stream_compatibility != 0 && s.stream_compatibility != 6) {
     return {"stream compatibility", HostStreamCompatibility(s.stream_compatibility)};
   }
   if (s.buffering_mode == 1) return {"buffering mode", s.buffering_mode};

@@ -68,6 +68,8 @@ TEST(CencMux, DecryptsToTheSamplesOfTheClearRun) {
       {"aac cenc iv16", {"aac_lc.adts"}, 0, 16},       {"aac uv iv8", {"aac_lc.adts"}, 1, 8},
       {"both cenc random", both, 0, 0},                {"both uv iv8", both, 1, 8},
       {"both cenc iv8", both, 0, 8},                   {"both uv iv16", both, 1, 16},
+      // 50 slices a picture: the UltraViolet split leaves short slices clear and merges them.
+      {"slices uv iv16", {"cenc_slices.h264"}, 1, 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -117,6 +119,22 @@ TEST(CencMux, DecryptsToTheSamplesOfTheClearRun) {
       EXPECT_NE(track.samples, std::vector<std::string>()) << "no samples";
     }
   }
+}
+
+// With one pair per slice the entries outgrow what 'saiz' can give: the run fails, never
+// truncating an entry.
+TEST(CencMux, EncryptionEntriesBeyond255BytesFailTheRun) {
+  oracle::TempDir dir;
+  ASSERT_TRUE(oracle::WriteFile(dir.File("k.txt"), std::string("kid=") + kKid + "\nkey=" + kKeyHex + "\n"));
+  std::string err;
+  const int status = oracle::RunCommand(oracle::ShellQuote(Host()) + " -q --cenc " +
+                                            oracle::ShellQuote(dir.File("k.txt")) + " -o " +
+                                            oracle::ShellQuote(dir.File("e.mp4")) + Inputs({"cenc_slices.h264"}),
+                                        nullptr, &err);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("M473:Sample 1 of a fragment of track 1 has 324 bytes of encryption data"), std::string::npos)
+      << err;
+  EXPECT_EQ(oracle::ReadFile(dir.File("e.mp4")), "");
 }
 
 }  // namespace
