@@ -48,7 +48,7 @@ double BareLoop(std::vector<uint8_t>& sample, const uint8_t* key) {
   return seconds;
 }
 
-// The applier: the sample fed in phases (copied into the applier's buffer) and encrypted there;
+// The applier: the sample fed in phases as the parsers do (in place) and encrypted there;
 // the parser's copy out of the unit information is the parser's, not timed here.
 double ThroughApplier(std::vector<uint8_t>& sample, const drm_key_record& record, bool subSamples) {
   NoUnitKeys callback;
@@ -59,10 +59,10 @@ double ThroughApplier(std::vector<uint8_t>& sample, const drm_key_record& record
     if (subSamples) {
       for (uint32_t at = 0; at < sample.size(); at += kNalSize) {
         applier->ProcessUnit(nullptr, 0, kDrmPhaseOpenSubSample, nullptr);
-        applier->ProcessUnit(sample.data() + at, kNalSize, kDrmPhaseSampleBytes, nullptr);
+        applier->ProcessUnit(sample.data() + at, kNalSize, kDrmPhaseSampleBytesInPlace, nullptr);
       }
     } else {
-      applier->ProcessUnit(sample.data(), static_cast<uint32_t>(sample.size()), kDrmPhaseSampleBytes, nullptr);
+      applier->ProcessUnit(sample.data(), static_cast<uint32_t>(sample.size()), kDrmPhaseSampleBytesInPlace, nullptr);
     }
     UnitInfo info;
     if (applier->ProcessUnit(nullptr, 0, kDrmPhaseEndOfSample, &info) != 0) return -1;

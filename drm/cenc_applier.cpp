@@ -73,17 +73,16 @@ int32_t CDrmCENCEncryptionApplier::ProcessUnit(const uint8_t* data, uint32_t siz
   nextRecord.isEncrypted = currentRecord.isEncrypted;
   drm_key_record* next = &nextRecord;
   const bool endOfSample = phase == kDrmPhaseEndOfSample || phase == kDrmPhaseEndOfSampleAlt;
-  const int32_t result = unitCallback.RequestUnitKey(&track, phase, &next);
+  const bool inPlace = phase == kDrmPhaseSampleBytesInPlace;
+  const int32_t result = unitCallback.RequestUnitKey(&track, inPlace ? kDrmPhaseSampleBytes : phase, &next);
   if (result != 0) {
     // A sample the host failed ends here too: its bytes never reach the next one.
-    if (endOfSample) {
-      length = 0;
-      subSamples.clear();
-    }
+    if (endOfSample) EmptySample();
     return result;
   }
   switch (phase) {
-    case kDrmPhaseSampleBytes: return AppendBytes(data, size);
+    case kDrmPhaseSampleBytes:
+    case kDrmPhaseSampleBytesInPlace: return AppendBytes(data, size, inPlace);
     case kDrmPhaseOpenSubSample: return OpenSubSample();
     case kDrmPhaseEndOfSample:
     case kDrmPhaseEndOfSampleAlt: return EndSample(out);
@@ -91,19 +90,42 @@ int32_t CDrmCENCEncryptionApplier::ProcessUnit(const uint8_t* data, uint32_t siz
   }
 }
 
-int32_t CDrmCENCEncryptionApplier::AppendBytes(const uint8_t* data, uint32_t size) {
+void CDrmCENCEncryptionApplier::EmptySample() {
+  length = 0;
+  callerBytes = nullptr;
+  subSamples.clear();
+}
+
+int32_t CDrmCENCEncryptionApplier::Gather(uint64_t more) {
+  if (length + more > capacity) {
+    const uint64_t grown = length + 2 * (length + more);
+    std::unique_ptr<uint8_t[]> larger(new (std::nothrow) uint8_t[grown]);
+    if (!larger) return kDrmNoMemory;
+    std::memcpy(larger.get(), SampleBytes(), length);
+    buffer = std::move(larger);
+    capacity = grown;
+  } else if (callerBytes) {
+    std::memcpy(buffer.get(), callerBytes, length);
+  }
+  callerBytes = nullptr;
+  return 0;
+}
+
+int32_t CDrmCENCEncryptionApplier::AppendBytes(const uint8_t* data, uint32_t size, bool inPlace) {
   if (size == 0) return 0;
   if (!data) return kDrmMissingArgument;
   if (length + size > UINT32_MAX) return kDrmBadArgument;
-  if (length + size > capacity) {
-    const uint64_t grown = length + 2 * (length + size);
-    std::unique_ptr<uint8_t[]> larger(new (std::nothrow) uint8_t[grown]);
-    if (!larger) return kDrmNoMemory;
-    std::memcpy(larger.get(), buffer.get(), length);
-    buffer = std::move(larger);
-    capacity = grown;
+  // Bytes given in place that follow on those held stay where they are: no copy at all.
+  uint8_t* writable = const_cast<uint8_t*>(data);
+  if (inPlace && (length == 0 || (callerBytes && callerBytes + length == writable))) {
+    if (length == 0) callerBytes = writable;
+  } else {
+    if (callerBytes || length + size > capacity) {
+      const int32_t status = Gather(size);
+      if (status != 0) return status;
+    }
+    std::memcpy(buffer.get() + length, data, size);
   }
-  std::memcpy(buffer.get() + length, data, size);
   length += size;
   if (!subSamples.empty()) subSamples.back().clearBytes += size;
   return 0;
@@ -128,8 +150,7 @@ int32_t CDrmCENCEncryptionApplier::EndSample(UnitInfo* out) {
     status = AdvanceKeyRecord();
     if (status != 0) ReleaseUnitInfo(out);
   }
-  length = 0;
-  subSamples.clear();
+  EmptySample();
   return status;
 }
 
@@ -141,13 +162,14 @@ int32_t CDrmCENCEncryptionApplier::EncryptUnit() {
   // Every encrypted sample restarts the counter at its own IV, also one without protected
   // bytes, so that no two samples of the track share an IV.
   if (library->SetIV(currentRecord.iv, 16) == 0) return 1;
-  if (subSamples.empty()) return library->Encrypt(buffer.get(), static_cast<uint32_t>(length), nullptr);
+  uint8_t* bytes = SampleBytes();
+  if (subSamples.empty()) return library->Encrypt(bytes, static_cast<uint32_t>(length), nullptr);
   uint64_t offset = 0;
   for (SubSamplePair& entry : subSamples) {
     SplitSubsample(entry.clearBytes, &entry.clearBytes, &entry.protectedBytes);
     offset += entry.clearBytes;
     if (entry.protectedBytes > 0) {
-      const int32_t result = library->Encrypt(buffer.get() + offset, entry.protectedBytes, nullptr);
+      const int32_t result = library->Encrypt(bytes + offset, entry.protectedBytes, nullptr);
       if (result != 0) return result;
     }
     offset += entry.protectedBytes;
@@ -157,7 +179,7 @@ int32_t CDrmCENCEncryptionApplier::EncryptUnit() {
 
 int32_t CDrmCENCEncryptionApplier::FillUnitInfo(UnitInfo* out) {
   sampleRecord = currentRecord;
-  out->data = buffer.get();
+  out->data = SampleBytes();
   out->size = static_cast<uint32_t>(length);
   out->count = 0;
   out->pairs = nullptr;

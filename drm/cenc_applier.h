@@ -46,7 +46,12 @@ class CDrmCENCEncryptionApplier : public IDrmEncryptionApplier {
   bool IsH264() const { return track.stream_type == kH264StreamType; }
 
  private:
-  int32_t AppendBytes(const uint8_t* data, uint32_t size);
+  // In place: the sample may stay in the caller's bytes while they follow on each other.
+  int32_t AppendBytes(const uint8_t* data, uint32_t size, bool inPlace);
+  // Moves the bytes held so far into the buffer, with room for `more`.
+  int32_t Gather(uint64_t more);
+  uint8_t* SampleBytes() const { return callerBytes ? callerBytes : buffer.get(); }
+  void EmptySample();
   int32_t OpenSubSample();
   int32_t EndSample(UnitInfo* out);
   int32_t EncryptUnit();
@@ -64,6 +69,7 @@ class CDrmCENCEncryptionApplier : public IDrmEncryptionApplier {
   drm_key_record sampleRecord{};
   std::vector<SubSamplePair> subSamples;
   std::unique_ptr<uint8_t[]> buffer;
+  uint8_t* callerBytes = nullptr;  // the sample's bytes when they stay in the caller's memory
   uint64_t length = 0;
   uint64_t capacity = 65535;
 };

@@ -3,7 +3,8 @@
 #include "drm/status.h"
 
 int32_t CDrmLLApplier::ProcessUnit(const uint8_t* data, uint32_t size, uint32_t phase, UnitInfo* out) {
-  const int32_t result = host->process_unit(host, data, size, phase, out);
+  const uint32_t hostPhase = phase == kDrmPhaseSampleBytesInPlace ? kDrmPhaseSampleBytes : phase;
+  const int32_t result = host->process_unit(host, data, size, hostPhase, out);
   if (result != 0 || (phase != kDrmPhaseEndOfSample && phase != kDrmPhaseEndOfSampleAlt)) return result;
   drm_key_record* track = nullptr;
   if (host->get_track_key_info(host, &track) != 0 || !track || !out->keyRecord) return kDrmBadArgument;

@@ -256,6 +256,56 @@ TEST(CencApplier, HostCallbackFailuresAndKeyChanges) {
   EXPECT_EQ(a.applier->ProcessUnit(nullptr, 0, kDrmPhaseEndOfSample, nullptr), -30);
 }
 
+// Bytes given in place stay where they are while they follow on each other; any other run
+// is gathered into the applier's buffer, and each way the sample decrypts.
+TEST(CencApplier, BytesGivenInPlaceAreEncryptedWhereTheyLie) {
+  struct Case {
+    const char* name;
+    std::vector<size_t> first;   // sub-samples in one writable block, given in place
+    std::vector<size_t> second;  // sub-samples of a second block
+    bool copiedSecond;           // the second block given as copied bytes
+    bool stays;                  // the sample is reported in the first block
+  };
+  const Case cases[] = {
+      {"one block", {30, 400, 7}, {}, false, true},
+      {"two blocks", {30, 400}, {100}, false, false},
+      {"then copied bytes", {300}, {50}, true, false},
+      {"long first block", {70000}, {200}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Applier a(0, kH264, Record(16, "00000000000000000000000000000000"));
+    std::vector<std::vector<uint8_t>> blocks(2);
+    std::vector<std::pair<int, std::pair<size_t, size_t>>> pieces;  // block, offset, size
+    for (int b = 0; b < 2; ++b) {
+      for (size_t n : b == 0 ? c.first : c.second) {
+        pieces.push_back({b, {blocks[b].size(), n}});
+        const std::vector<uint8_t> bytes = Pattern(n, static_cast<uint8_t>(n + b));
+        blocks[b].insert(blocks[b].end(), bytes.begin(), bytes.end());
+      }
+    }
+    std::vector<uint8_t> clear = blocks[0];
+    clear.insert(clear.end(), blocks[1].begin(), blocks[1].end());
+    for (const auto& piece : pieces) {
+      const uint32_t phase = piece.first == 1 && c.copiedSecond ? kDrmPhaseSampleBytes : kDrmPhaseSampleBytesInPlace;
+      ASSERT_EQ(a.applier->ProcessUnit(nullptr, 0, kDrmPhaseOpenSubSample, nullptr), 0);
+      ASSERT_EQ(a.applier->ProcessUnit(blocks[piece.first].data() + piece.second.first,
+                                       static_cast<uint32_t>(piece.second.second), phase, nullptr),
+                0);
+    }
+    UnitInfo info;
+    ASSERT_EQ(a.applier->ProcessUnit(nullptr, 0, kDrmPhaseEndOfSample, &info), 0);
+    EXPECT_EQ(info.data == blocks[0].data(), c.stays);
+    Finished f;
+    f.data.assign(info.data, info.data + info.size);
+    f.pairs.assign(info.pairs, info.pairs + info.count);
+    f.iv.assign(info.keyRecord->iv, info.keyRecord->iv + 16);
+    f.ivSize = 16;
+    a.applier->ReleaseUnitInfo(&info);
+    EXPECT_EQ(Decrypt(f, a.key), clear);
+  }
+}
+
 TEST(CencApplier, FactoriesRefuseMissingParts) {
   ScriptedUnitCallback callback;
   const drm_track_info track{kH264, 1};
