@@ -11,15 +11,13 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "bench/parser_bench.h"
 #include "parsers/h264/parser.h"
 #include "tests/parsers/fakes.h"
 
@@ -31,17 +29,14 @@ constexpr int kIterations = 3;
 // The scan is fast, and its best rate is the yardstick of every case: it gets more tries.
 constexpr int kBaselineIterations = 10;
 
-struct Stream {
-  std::string name;
-  std::vector<uint8_t> bytes;
-  double baselineMiBps = 0;  // set by the stream's baseline case, which runs first
+using parserbench::ReadFile;
+using parserbench::Repeated;
+using parserbench::RunTimed;
+
+struct Stream : parserbench::Stream {
+  Stream(std::string name, std::vector<uint8_t> bytes) : parserbench::Stream{std::move(name), std::move(bytes)} {}
   double oneByteMiBps = 0;
 };
-
-std::vector<uint8_t> ReadFile(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // The fixture's parameter sets, then IDR pictures of `pictureSize` bytes: its first IDR slice
 // header followed by bytes without zeros.
@@ -63,47 +58,6 @@ std::vector<uint8_t> LargePictures(const std::vector<uint8_t>& fixture, size_t p
     out.insert(out.end(), filler.begin(), filler.end());
   }
   return out;
-}
-
-std::vector<uint8_t> Repeated(const std::vector<uint8_t>& fixture, size_t total) {
-  std::vector<uint8_t> out;
-  out.reserve(total + fixture.size());
-  while (out.size() < total) out.insert(out.end(), fixture.begin(), fixture.end());
-  return out;
-}
-
-// Runs `body` once per iteration and returns the rate of the fastest iteration.
-template <typename Body>
-double RunTimed(benchmark::State& state, size_t bytes, Body body) {
-  double best = 0;
-  for (auto _ : state) {
-    const auto begin = std::chrono::steady_clock::now();
-    body();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    best = std::max(best, bytes / 1048576.0 / seconds);
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-  return best;
-}
-
-void MemchrBaseline(benchmark::State& state, Stream* stream) {
-  const std::vector<uint8_t>& bytes = stream->bytes;
-  size_t found = 0;
-  stream->baselineMiBps = RunTimed(state, bytes.size(), [&] {
-    found = 0;
-    const uint8_t* p = bytes.data();
-    const uint8_t* end = p + bytes.size();
-    while (p < end) {
-      const void* hit = std::memchr(p, 1, static_cast<size_t>(end - p));
-      if (!hit) break;
-      const uint8_t* one = static_cast<const uint8_t*>(hit);
-      if (one - bytes.data() >= 2 && one[-1] == 0 && one[-2] == 0) ++found;
-      p = one + 1;
-    }
-    benchmark::DoNotOptimize(found);
-  });
-  state.counters["start_codes"] = static_cast<double>(found);
-  state.counters["best_MiBps"] = stream->baselineMiBps;
 }
 
 // The owner keeps up to 64 samples before dropping them, as a muxer holds an interleaving
@@ -132,10 +86,7 @@ void ParserPushes(benchmark::State& state, Stream* stream, size_t piece, size_t 
 }
 
 void Register(Stream& stream, const Stream* largePictures) {
-  benchmark::RegisterBenchmark((stream.name + "/memchr_baseline").c_str(), MemchrBaseline, &stream)
-      ->Iterations(kBaselineIterations)
-      ->Unit(benchmark::kMillisecond)
-      ->UseRealTime();
+  parserbench::RegisterBaseline(&stream, kBaselineIterations);
   struct Case {
     const char* name;
     size_t piece;

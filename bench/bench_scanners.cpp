@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/median_rate.h"
 #include "spl/sync_scanners.h"
 
 namespace {
@@ -30,20 +31,6 @@ std::vector<uint8_t> MakeBuffer(size_t size) {
     buf[i] = 0, buf[i + 1] = 0, buf[i + 2] = 1, buf[i + 3] = 0x65;
   }
   return buf;
-}
-
-double MedianGBps(size_t bytes, const std::function<size_t()>& run) {
-  std::vector<double> rates;
-  size_t sink = 0;
-  for (int i = 0; i < 5; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    sink += run();
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    rates.push_back(bytes / took.count() / 1e9);
-  }
-  if (sink == 1) std::printf(" ");  // keeps the work observable
-  std::sort(rates.begin(), rates.end());
-  return rates[2];
 }
 
 size_t ScanAll(SPL::BaseParserSimple& s, const std::vector<uint8_t>& buf) {

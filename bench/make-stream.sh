@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Writes the benchmark's streams to build/bench/ (BENCH_DIR): H.264 of 60 s, 120 s and 360 s of
 # noisy 1080p30 at 40 Mbit/s, and beside each the same length of AAC (a 440 Hz sine, 48 kHz
-# stereo, 192 kbit/s, native encoder, ADTS). Each length is encoded in one run, so the encoder's
-# start-up run of large pictures comes once, at the start, as in a real stream of that length.
-# About 2.7 GB in all (the 360 s video is 1.8 GB). They are large and not committed; run once
-# before bench/run.sh.
+# stereo, 192 kbit/s, native encoder, ADTS); 60 s of the same picture as MPEG-2 video and as
+# MPEG-4 part 2 (B-frames, 40 Mbit/s), and 100 pictures of raw JPEG 2000 codestreams. Each
+# length is encoded in one run, so the encoder's start-up run of large pictures comes once, at
+# the start, as in a real stream of that length. About 3.3 GB in all (the 360 s video is
+# 1.8 GB). They are large and not committed; run once before bench/run.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${BENCH_DIR:-build/bench}
@@ -23,3 +24,23 @@ for seconds in 60 120 360; do
     echo "wrote $audio"
   fi
 done
+# 100 noisy 1080p JPEG 2000 pictures at 25 per second, raw codestreams back to back (about
+# 200 MB).
+j2k="$out/stream_j2k.j2k"
+if [ ! -s "$j2k" ]; then
+  ffmpeg -v error -y -f lavfi -i testsrc2=s=1920x1080:r=25 -frames:v 100 -vf noise=alls=12:allf=t \
+    -c:v jpeg2000 -format j2k -f image2pipe "$j2k"
+  echo "wrote $j2k"
+fi
+mpeg2="$out/stream_60s.m2v"
+if [ ! -s "$mpeg2" ]; then
+  ffmpeg -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30 -t 60 -vf noise=alls=12:allf=t \
+    -c:v mpeg2video -g 15 -bf 2 -b:v 40M -maxrate 40M -bufsize 9781248 -f mpeg2video "$mpeg2"
+  echo "wrote $mpeg2"
+fi
+mpeg4="$out/stream_60s.m4v"
+if [ ! -s "$mpeg4" ]; then
+  ffmpeg -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30 -t 60 -vf noise=alls=12:allf=t \
+    -c:v mpeg4 -bf 2 -g 30 -b:v 40M -f m4v "$mpeg4"
+  echo "wrote $mpeg4"
+fi

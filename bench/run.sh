@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Times the sample host against ffmpeg's stream copy on the streams of bench/make-stream.sh, in
 # one run: the H.264 streams alone (60 s, 120 s) in plain and movie-first output (--moov-first
-# against -movflags +faststart), and the H.264 + AAC pairs (60 s, 120 s, 360 s) in plain,
+# against -movflags +faststart), the 60 s MPEG-4 part 2 stream in plain output, and the
+# H.264 + AAC pairs (60 s, 120 s, 360 s) in plain,
 # movie-first and fragmented output (ffmpeg's -movflags +frag_keyframe+empty_moov for
 # reference) and encrypted fragmented output (--cenc), beside a bare `cat` of the inputs, the
-# copy limit. The contenders of a case take
+# copy limit; and 100 raw 1080p JPEG 2000 codestreams in plain output (ffmpeg reads them with
+# -f j2k_pipe). The contenders of a case take
 # turns, RUNS rounds (default 5, at least 3). The table shows medians of wall time, CPU time
 # (user + system), peak RSS and minor page faults, the bytes copied in user space per input
 # byte (from one more run of each under build/libcopy_counter.so), and the ratios to ffmpeg in
 # the same mode and to cat. Outputs, and the reorder file of movie-first output (TEMP and
 # TMPDIR), go to a tmpfs (BENCH_TMPFS, default /dev/shm) with twice the 360 s pair free.
+# A 60 s 1080p MPEG-2 video stream runs in plain output against ffmpeg's copy of it.
 # The targets follow the table; the bench exits non-zero when one is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,11 +29,11 @@ if [ ! -x "$host" ] || [ ! -f "$counter" ]; then
   exit 2
 fi
 [ "$runs" -ge 3 ] || { echo "RUNS must be at least 3" >&2; exit 2; }
-for s in 60 120 360; do
-  for kind in 264 aac; do
-    [ -s "$bench/stream_${s}s.$kind" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
-  done
+for stream in stream_{60,120,360}s.{264,aac} stream_60s.m2v; do
+  [ -s "$bench/$stream" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
 done
+[ -s "$bench/stream_j2k.j2k" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
+[ -s "$bench/stream_60s.m4v" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
 work=$(mktemp -d "${BENCH_TMPFS:-/dev/shm}/mp4mux-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 [ "$(stat -f -c %T "$work")" = tmpfs ] || echo "note: $work is not on a tmpfs" >&2
@@ -60,6 +63,9 @@ command_of() {
       for input in "${inputs[@]}"; do
         case $input in
           *.264) cmd+=(-f h264 -i "$input") ;;
+          *.j2k) cmd+=(-f j2k_pipe -i "$input") ;;
+          *.m2v) cmd+=(-f mpegvideo -i "$input") ;;
+          *.m4v) cmd+=(-f m4v -i "$input") ;;
           *) cmd+=(-f aac -i "$input") ;;
         esac
       done
@@ -179,7 +185,16 @@ for s in 60 120; do
   inputs=("$bench/stream_${s}s.264")
   run_case "${s}s"
 done
-contenders=("cat -" "${contenders[@]}" "mp4mux fragmented" "ffmpeg fragmented" "mp4mux cenc")
+inputs=("$bench/stream_j2k.j2k")
+contenders=("mp4mux plain" "ffmpeg plain")
+run_case "j2k"
+inputs=("$bench/stream_60s.m2v")
+run_case "m2v 60s"
+inputs=("$bench/stream_60s.m4v")
+contenders=("mp4mux plain" "ffmpeg plain")
+run_case "m4v 60s"
+contenders=("cat -" "mp4mux plain" "ffmpeg plain" "mp4mux moov-first" "ffmpeg moov-first" "mp4mux fragmented"
+  "ffmpeg fragmented" "mp4mux cenc")
 printf 'kid=00112233445566778899aabbccddeeff\nkey=0123456789abcdef0123456789abcdef\n' >"$work/keys.txt"
 for s in 60 120 360; do
   inputs=("$bench/stream_${s}s.264" "$bench/stream_${s}s.aac")
@@ -196,6 +211,9 @@ for mode in plain moov-first; do
   check "RSS growth 60 s -> 120 s ($mode) kB" \
     $(( $(field "120s mp4mux $mode" '' 3) - $(field "60s mp4mux $mode" '' 3) )) '<' 1024
 done
+check "j2k plain: wall / ffmpeg" "$(field "j2k mp4mux plain" "j2k ffmpeg plain" 1)" '<=' 1.0
+check "m2v 60s plain: wall / ffmpeg" "$(field "m2v 60s mp4mux plain" "m2v 60s ffmpeg plain" 1)" '<=' 1.0
+check "m4v 60s plain: wall / ffmpeg" "$(field "m4v 60s mp4mux plain" "m4v 60s ffmpeg plain" 1)" '<=' 1.0
 pair="pair 120s"
 check "$pair plain: wall / cat" "$(field "$pair mp4mux plain" "$pair cat -" 1)" '<=' 1.15
 check "$pair plain: wall / ffmpeg" "$(field "$pair mp4mux plain" "$pair ffmpeg plain" 1)" '<=' 0.8

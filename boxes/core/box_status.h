@@ -11,6 +11,7 @@ constexpr int32_t kEndOfData = 30;         // end of data while reading a header
 constexpr int32_t kNothingToDo = -25;      // nothing to work on / inconsistent request
 constexpr int32_t kUnhandledChild = -26;   // a container does not handle this child type
 constexpr int32_t kNoChunk = -27;          // sample-to-chunk finish without any chunk
+constexpr int32_t kNoStreamHeader = -27;   // a stream's configuration holds no header it needs
 constexpr int32_t kInvalid = -28;          // invalid request or value out of range
 constexpr int32_t kNoMemory = -29;         // allocation failed or a required child is missing
 constexpr int32_t kNullArgument = -30;     // null argument

@@ -1,12 +1,14 @@
 // AudioSpecificConfig bytes of an AAC track built from stream fields: an ADTS header's
-// profile, sampling index and channel configuration, or a host's rate and channel count.
+// profile, sampling index and channel configuration (with the backward-compatible SBR
+// signalling of an implicit HE-AAC stream), or a host's rate and channel count.
 #pragma once
 
 #include <cstdint>
 
 namespace mp4box {
 
-// Longest configuration written here: object type, escaped rate, channels, three zero bits.
+// Longest configuration written here: object type, escaped rate, channels, three zero bits;
+// or object type, rate index, channels, three zero bits and the SBR extension.
 constexpr uint32_t kMaxBuiltAudioSpecificConfigBytes = 5;
 // The samplingFrequencyIndex of an explicit 24-bit rate.
 constexpr uint32_t kExplicitSamplingIndex = 15;
@@ -22,6 +24,14 @@ uint32_t SamplingIndexForRate(uint32_t rate);
 // 15, or an explicit rate of 0 or above 24 bits.
 uint32_t WriteAudioSpecificConfig(uint32_t objectType, uint32_t samplingIndex, uint32_t explicitRate,
                                   uint32_t channelConfiguration, uint8_t* out);
+
+// The configuration of WriteAudioSpecificConfig for an indexed rate, followed by the explicit
+// backward-compatible SBR signalling: syncExtensionType 0x2B7 (11 bits), extension object
+// type 5 (5), sbrPresentFlag 1 (1) and extensionSamplingIndex (4), zero-padded to 5 bytes.
+// Returns 5, or 0 for the cases WriteAudioSpecificConfig refuses, index 15 or an extension
+// index above 15.
+uint32_t WriteSbrAudioSpecificConfig(uint32_t objectType, uint32_t samplingIndex, uint32_t channelConfiguration,
+                                     uint32_t extensionSamplingIndex, uint8_t* out);
 
 // The channelConfiguration of a channel count: 1 to 6 as they are, 8 as 7, others 0.
 uint32_t ChannelConfigurationForCount(uint32_t channels);

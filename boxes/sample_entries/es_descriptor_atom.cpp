@@ -62,6 +62,16 @@ uint32_t ReadExpandableSize(BoxReader& reader) {
 
 bool IsAacObjectType(uint8_t oti) { return oti == 0x40 || oti == 0x66 || oti == 0x67 || oti == 0x68; }
 
+constexpr uint8_t kMpeg4VisualObjectType = 0x20;
+
+// MPEG-4 visual decoder specific info that holds stream headers: at least a start code, and
+// not one of the markers (01 00 00 00, or 00 00 00 01) with which hosts flag other bytes.
+bool HoldsVisualHeaders(const uint8_t* dsi, size_t size) {
+  if (size < 4) return false;
+  const uint32_t first = uint32_t{dsi[0]} << 24 | uint32_t{dsi[1]} << 16 | uint32_t{dsi[2]} << 8 | dsi[3];
+  return first != 0x01000000 && first != 0x00000001;
+}
+
 }  // namespace
 
 uint8_t CMP4ESDAtom::GetStreamType() const {
@@ -115,7 +125,8 @@ int32_t CMP4ESDAtom::Write(CMP4BaseStream& stream) {
   uint32_t bufferSize = bufferSizeDB_;
   if (handlerType_ == FourCC("vide")) {
     esId = settings.bISForSonyPSP || settings.bIsSonyPcm ? 0 : 32;
-    if (!compact) bufferSize = 0x14000;
+    // A stream whose headers give its decoder buffer keeps that size.
+    if (!compact && bufferSize == 0) bufferSize = 0x14000;
   } else if (handlerType_ == FourCC("soun")) {
     esId = neutralIds ? 0 : 64;
     bufferSize = 1536;
@@ -220,6 +231,10 @@ int32_t CMP4ESDAtom::Read(CMP4BaseStream& stream) {
   if (IsAacObjectType(objectTypeIndication_) && decoderSpecificInfo_.size() >= 2) {
     return FillFromAudioSpecificConfig();
   }
+  if (objectTypeIndication_ == kMpeg4VisualObjectType &&
+      HoldsVisualHeaders(decoderSpecificInfo_.data(), decoderSpecificInfo_.size())) {
+    return FillFromVol();
+  }
   return kOk;
 }
 
@@ -230,6 +245,10 @@ int32_t BuildESDFromHeader(CMP4ESDAtom& esds, const uint8_t* header, uint32_t le
   if (header != nullptr) {
     const int32_t status = esds.SetDecoderSpecificInfo(header, length);
     if (status < 0) return status;
+  }
+  if (objectType == kMpeg2VideoObjectType) return esds.FillFromMpeg2Video();
+  if (objectType == kMpeg4VisualObjectType && header != nullptr && HoldsVisualHeaders(header, length)) {
+    return esds.FillFromVol();
   }
   if (handlerType == FourCC("soun") && objectType == 0x40 && codecHint == FourCC("aac ")) {
     esds.Properties().aacMarker = 1;

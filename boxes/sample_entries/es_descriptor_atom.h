@@ -10,6 +10,10 @@
 
 namespace mp4box {
 
+// objectTypeIndication of MPEG-2 video (Main profile) and of MPEG-1 video.
+constexpr uint8_t kMpeg2VideoObjectType = 0x61;
+constexpr uint8_t kMpeg1VideoObjectType = 0x6A;
+
 // Stream properties kept beside the descriptor.
 struct EsStreamProperties {
   uint8_t profile = 0;  // MPEG-2 profile, or MPEG-4 visual profile_and_level_indication
@@ -41,6 +45,15 @@ class CMP4ESDAtom : public CMP4FullAtom {
   // Takes sampling rate and channel count from an AudioSpecificConfig held as the decoder
   // specific info.
   int32_t FillFromAudioSpecificConfig();
+  // Takes picture size, sample aspect, rate, profile, level, buffer size and bit rates from
+  // MPEG-1/2 video headers held as the decoder specific info (nothing without bytes). A
+  // stream without a sequence extension is MPEG-1 and gets object type 0x6A. -27 when
+  // neither a sequence header nor an extension is found.
+  int32_t FillFromMpeg2Video();
+  // Takes profile and level, picture size, aspect, interlacing and rate from the MPEG-4
+  // visual headers held as the decoder specific info; -60 when it holds neither a visual
+  // object sequence start nor a video object layer.
+  int32_t FillFromVol();
 
   uint32_t GetHandlerType() const { return handlerType_; }
   void SetHandlerType(uint32_t handler) { handlerType_ = handler; }

@@ -6,6 +6,8 @@
 
 #include "boxes/core/safe_vector.h"
 #include "boxes/protection/protection_scheme_info_atom.h"
+#include "boxes/sample_entries/dts_specific_box_atom.h"
+#include "boxes/sample_entries/wave_atom.h"
 
 namespace mp4box {
 
@@ -194,6 +196,7 @@ uint32_t CMP4SampleDescriptionAtom::GetMediaRate() const {
   if (configuration_.esds != nullptr && configuration_.esds->Properties().rate != 0) {
     return configuration_.esds->Properties().rate;
   }
+  if (configuration_.jp2h != nullptr) return configuration_.jp2h->rate;
   if (entries_.empty()) return 0;
   const float rate = entries_[0]->rate;
   return rate >= 0.0f && rate < 4294967296.0f ? static_cast<uint32_t>(rate) : 0;
@@ -210,9 +213,21 @@ void CMP4SampleDescriptionAtom::SetEntryParameter(uint32_t value) {
 }
 
 void CMP4SampleDescriptionAtom::SetBitrates(uint32_t average, uint32_t maximum) {
+  if (configuration_.codecBox != nullptr && configuration_.codecBox->GetType() == FourCC("ddts")) {
+    auto& ddts = static_cast<CDTSSpecificBoxAtom&>(*configuration_.codecBox);
+    ddts.avgBitrate = average;
+    ddts.maxBitrate = maximum;
+    return;
+  }
   if (configuration_.esds == nullptr || Settings().bIsSonyPcm) return;
-  configuration_.esds->SetAvgBitrate(average);
-  configuration_.esds->SetMaxBitrate(maximum);
+  CMP4ESDAtom& esds = *configuration_.esds;
+  esds.SetAvgBitrate(average);
+  // MPEG-1/2 video declares its maximum in the sequence header; a measured peak stands in for
+  // the others.
+  const uint8_t objectType = esds.GetObjectTypeIndication();
+  const bool declared = (objectType == kMpeg2VideoObjectType || objectType == kMpeg1VideoObjectType) &&
+                        esds.GetMaxBitrate() != 0;
+  if (!declared) esds.SetMaxBitrate(maximum);
 }
 
 uint64_t CMP4SampleDescriptionAtom::EntryFieldsSize(const SampleEntryRecord& entry) const {
@@ -235,7 +250,9 @@ CMP4BaseAtom* CMP4SampleDescriptionAtom::WrittenConfiguration() const {
   // Sony PCM sound entries carry no esds.
   const bool esdsWritten = !(Settings().bIsSonyPcm && configuration_.mediaKind == FourCC("soun"));
   if (configuration_.esds != nullptr && esdsWritten) return configuration_.esds.get();
-  return configuration_.avcC.get();
+  if (configuration_.jp2h != nullptr) return configuration_.jp2h.get();
+  if (configuration_.avcC != nullptr) return configuration_.avcC.get();
+  return configuration_.codecBox.get();
 }
 
 int32_t CMP4SampleDescriptionAtom::Read(CMP4BaseStream& stream) {
@@ -396,6 +413,28 @@ int32_t CMP4SampleDescriptionAtom::ReadEntry(CMP4BaseStream& stream, uint64_t en
   return reader.Ok() ? kOk : kNothingToDo;
 }
 
+void CMP4SampleDescriptionAtom::TakeEsds(std::unique_ptr<CMP4ESDAtom> esds, SampleEntryRecord& e) {
+  const EsStreamProperties& p = esds->Properties();
+  e.objectTypeIndication = esds->GetObjectTypeIndication();
+  e.streamType = esds->GetStreamType();
+  // The visual fields stay when the esds does not know the picture size.
+  const bool sized = p.width != 0 && p.height != 0 && p.width <= 0xFFFF && p.height <= 0xFFFF;
+  if (e.type == FourCC("mp4v") && e.objectTypeIndication != 0x61 && sized) {
+    e.width = static_cast<uint16_t>(p.width);
+    e.height = static_cast<uint16_t>(p.height);
+  }
+  if (e.type == FourCC("mp4a")) {
+    if (p.rate >= e.rate) e.rate = static_cast<float>(p.rate);
+    if (p.channelCount != 0) e.channelCount = static_cast<uint16_t>(p.channelCount);
+  }
+  e.hSpacing = p.hSpacing;
+  e.vSpacing = p.vSpacing;
+  e.bufferSizeDB = esds->GetBufferSizeDB();
+  e.maxBitrate = esds->GetMaxBitrate();
+  e.avgBitrate = esds->GetAvgBitrate();
+  configuration_.esds = std::move(esds);
+}
+
 int32_t CMP4SampleDescriptionAtom::ReadEntryChildren(CMP4BaseStream& stream, uint64_t end, SampleEntryRecord& e) {
   while (end - stream.GetPosition() >= kChildHeader) {
     const uint64_t start = stream.GetPosition();
@@ -409,25 +448,14 @@ int32_t CMP4SampleDescriptionAtom::ReadEntryChildren(CMP4BaseStream& stream, uin
       esds->AdoptHeader(header);
       status = esds->Read(stream);
       if (status < 0) return status;
-      const EsStreamProperties& p = esds->Properties();
-      e.objectTypeIndication = esds->GetObjectTypeIndication();
-      e.streamType = esds->GetStreamType();
-      // The visual fields stay when the esds does not know the picture size.
-      const bool sized = p.width != 0 && p.height != 0 && p.width <= 0xFFFF && p.height <= 0xFFFF;
-      if (e.type == FourCC("mp4v") && e.objectTypeIndication != 0x61 && sized) {
-        e.width = static_cast<uint16_t>(p.width);
-        e.height = static_cast<uint16_t>(p.height);
-      }
-      if (e.type == FourCC("mp4a")) {
-        if (p.rate >= e.rate) e.rate = static_cast<float>(p.rate);
-        if (p.channelCount != 0) e.channelCount = static_cast<uint16_t>(p.channelCount);
-      }
-      e.hSpacing = p.hSpacing;
-      e.vSpacing = p.vSpacing;
-      e.bufferSizeDB = esds->GetBufferSizeDB();
-      e.maxBitrate = esds->GetMaxBitrate();
-      e.avgBitrate = esds->GetAvgBitrate();
-      configuration_.esds = std::move(esds);
+      TakeEsds(std::move(esds), e);
+    } else if (type == FourCC("wave") && configuration_.mediaKind == FourCC("soun")) {
+      // QuickTime sound entries keep their esds inside the wave extension.
+      CWaveAtom wave(context_);
+      wave.AdoptHeader(header);
+      status = wave.Read(stream);
+      if (status < 0) return status;
+      if (wave.Esds() != nullptr) TakeEsds(wave.TakeEsds(), e);
     } else if (type == FourCC("avcC")) {
       std::unique_ptr<CH264SpecificBoxAtom> avcC(new (std::nothrow) CH264SpecificBoxAtom(context_));
       if (avcC == nullptr) return kNoMemory;
@@ -458,6 +486,13 @@ int32_t CMP4SampleDescriptionAtom::ReadEntryChildren(CMP4BaseStream& stream, uin
       status = sinf->Read(stream);
       if (status < 0) return status;
       protectionScheme_ = std::move(sinf);
+    } else if (type == FourCC("jp2h")) {
+      std::unique_ptr<CMJ2SpecificBoxAtom> jp2h(new (std::nothrow) CMJ2SpecificBoxAtom(context_));
+      if (jp2h == nullptr) return kNoMemory;
+      jp2h->AdoptHeader(header);
+      status = jp2h->Read(stream);
+      if (status < 0) return status;
+      configuration_.jp2h = std::move(jp2h);
     }
     status = SkipToChildEnd(stream, start, header.GetSize());
     if (status < 0) return status;

@@ -1,5 +1,5 @@
 // The sample description box 'stsd': the track's sample entry records, the codec configuration
-// box of the entry ('esds' or 'avcC'), an optional protection scheme box and one further box.
+// box of the entry ('esds', 'avcC', 'jp2h' or a codec's own box), an optional protection scheme box and one further box.
 // The sample entry builder fills it with one entry; track set-up and the movie operations
 // adjust the first entry. A description read from a file keeps its payload, is written back
 // unchanged and is parsed into entry records on request (ReadEntries).
@@ -13,6 +13,7 @@
 #include "boxes/core/base_atom.h"
 #include "boxes/sample_entries/avc_config_atom.h"
 #include "boxes/sample_entries/es_descriptor_atom.h"
+#include "boxes/sample_entries/mj2_specific_box_atom.h"
 
 namespace mp4box {
 
@@ -87,6 +88,10 @@ class CMP4SampleDescriptionAtom : public CMP4FullAtom {
     uint32_t entryType = 0;
     std::unique_ptr<CMP4ESDAtom> esds;
     std::unique_ptr<CH264SpecificBoxAtom> avcC;
+    std::unique_ptr<CMJ2SpecificBoxAtom> jp2h;
+    // The configuration box of an entry without esds, avcC and jp2h: 'd263', 'dac3', 'dec3',
+    // 'damr' or 'ddts'.
+    std::unique_ptr<CMP4BaseAtom> codecBox;
     uint32_t subtitleKind = 3;  // kinds 1 and 2 list "image/png" as an auxiliary MIME type
     std::string xmlNamespace;
     std::string xmlSchemaLocation;
@@ -120,6 +125,8 @@ class CMP4SampleDescriptionAtom : public CMP4FullAtom {
   uint32_t GetEntryType() const { return configuration_.entryType; }
   const CMP4ESDAtom* GetEsds() const { return configuration_.esds.get(); }
   CH264SpecificBoxAtom* GetAvcConfig() const { return configuration_.avcC.get(); }
+  CMJ2SpecificBoxAtom* GetJp2Header() const { return configuration_.jp2h.get(); }
+  const CMP4BaseAtom* GetCodecBox() const { return configuration_.codecBox.get(); }
   // Written before the configuration box; replaces an earlier one.
   void SetProtectionScheme(std::unique_ptr<CMP4BaseAtom> sinf) { protectionScheme_ = std::move(sinf); }
   // The protection scheme box of an encrypted entry, or null.
@@ -137,7 +144,8 @@ class CMP4SampleDescriptionAtom : public CMP4FullAtom {
 
   void SetFirstEntryRate(uint32_t rate);
   void SetFirstEntrySize(uint16_t width, uint16_t height);
-  // The rate the configuration reports: the avcC rate, the esds rate, else the first entry's.
+  // The rate the configuration reports: the avcC rate, the esds rate, the jp2h rate, else
+  // the first entry's.
   uint32_t GetMediaRate() const;
   // The decoder configuration bytes: the esds decoder specific info or the avcC payload.
   uint32_t GetDecoderConfig(const uint8_t** out) const;
@@ -151,6 +159,8 @@ class CMP4SampleDescriptionAtom : public CMP4FullAtom {
   CMP4BaseAtom* WrittenConfiguration() const;
   int32_t ReadEntry(CMP4BaseStream& stream, uint64_t end, SampleEntryRecord& entry);
   int32_t ReadEntryChildren(CMP4BaseStream& stream, uint64_t end, SampleEntryRecord& entry);
+  // Makes a read esds the configuration and takes the entry fields it gives.
+  void TakeEsds(std::unique_ptr<CMP4ESDAtom> esds, SampleEntryRecord& entry);
   int32_t ReadEntryList(CMP4BaseStream& stream, std::vector<std::unique_ptr<SampleEntryRecord>>* kept);
 
   Configuration configuration_;

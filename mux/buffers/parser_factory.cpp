@@ -7,7 +7,13 @@
 #include "mux/buffers/buffers_manager.h"
 #include "mux/buffers/stream_buffer.h"
 #include "parsers/aac/parser.h"
+#include "parsers/h263/parser.h"
+#include "parsers/dts/parser.h"
 #include "parsers/h264/parser.h"
+#include "parsers/jpeg2000/parser_jpeg2000.h"
+#include "parsers/jpeg2000/parser_mjp2.h"
+#include "parsers/mpeg2/parser.h"
+#include "parsers/mpeg4/parser.h"
 
 namespace {
 
@@ -25,6 +31,36 @@ CMP4StreamParserBase* CreateAac(CMP4Buffer& owner, const mp4_stream_info& record
   return new (std::nothrow) CMP4StreamParserAAC(&owner, record.variant, rate);
 }
 
+// Pictures of JPEG 2000 input carry no times: the record's rate times them.
+CMP4StreamParserBase* CreateJpeg2000(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserJPEG2000(&owner, record.rate);
+}
+
+CMP4StreamParserBase* CreateMjp2(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserMJP2(&owner, record.rate);
+}
+
+CMP4StreamParserBase* CreateMpeg2(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserMPEG2(&owner);
+}
+
+CMP4StreamParserBase* CreateMpeg4(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserMPEG4(&owner);
+}
+
+// A host's own rate is fixed: every picture lasts one frame, whatever its temporal reference.
+CMP4StreamParserBase* CreateH263(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserVH263(&owner, record.rate, record.input_rate > 0);
+}
+
+CMP4StreamParserBase* CreateDts(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserDTS(&owner);
+}
+
+CMP4StreamParserBase* CreateDtsHd(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserDTSHD(&owner);
+}
+
 struct FactoryRow {
   uint32_t codec;
   CMP4StreamParserBase* (*create)(CMP4Buffer&, const mp4_stream_info&, CMP4BuffersManager&);
@@ -35,6 +71,15 @@ constexpr FactoryRow kParsers[] = {
     {FourCC("h264"), CreateH264},
     {FourCC("avc "), CreateH264},
     {FourCC("aac "), CreateAac},
+    {FourCC("jp2c"), CreateJpeg2000},
+    {FourCC("mjpg"), CreateMjp2},
+    {FourCC("mpg2"), CreateMpeg2},
+    {FourCC("mp4 "), CreateMpeg4},
+    {FourCC("h263"), CreateH263},
+    {FourCC("dtsc"), CreateDts},
+    {FourCC("dtsh"), CreateDtsHd},
+    {FourCC("dtsl"), CreateDtsHd},
+    {FourCC("dtse"), CreateDtsHd},
 };
 
 }  // namespace

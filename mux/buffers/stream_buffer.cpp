@@ -9,6 +9,7 @@
 #include "parsers/framework/media_time.h"
 #include "parsers/framework/parser_audio.h"
 #include "parsers/framework/parser_video.h"
+#include "parsers/h263/parser.h"
 
 namespace {
 constexpr uint8_t kContinuousTimeMode = 2;
@@ -245,5 +246,6 @@ uint32_t CMP4Buffer::GetStreamConstant() const {
   if (!parser) return 1;
   if (auto* video = dynamic_cast<CMP4StreamParserVideo*>(parser.get())) return video->GetStreamConstant();
   if (auto* audio = dynamic_cast<CMP4StreamParserAudio*>(parser.get())) return audio->GetStreamConstant();
+  if (auto* h263 = dynamic_cast<CMP4StreamParserVH263*>(parser.get())) return h263->GetStreamConstant();
   return 0;
 }

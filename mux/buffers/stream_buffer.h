@@ -143,6 +143,7 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   bool HasNoGroupSizes() const { return parser && parser->HasNoGroupSizes(); }
   uint32_t GetStreamConstant() const;
   uint64_t GetPictureCounter() const { return parser ? parser->GetPictureCounter() : 0; }
+  uint8_t GetDropFrameFlag() const { return parser ? parser->GetDropFrameFlag() : 0; }
 
   // Set-up by the buffers manager.
   void AttachParser(CMP4StreamParserBase* created) { parser.reset(created); }

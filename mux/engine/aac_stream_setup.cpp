@@ -9,6 +9,7 @@
 #include "parsers/aac/parser_loas.h"
 #include "spl/aac/adts_detector.h"
 #include "spl/aac/loas_detector.h"
+#include "spl/aac/raw_data_blocks.h"
 
 namespace mp4mux {
 namespace {
@@ -29,11 +30,16 @@ void FillAacFields(mp4_stream_info& info, uint32_t variant, uint32_t rate, uint8
   info.frame_period = static_cast<double>(frameDuration) / kSeconds;
 }
 
-int32_t FillFromAdts(const SPL_AAC::AACHdr& header, StreamRecord& record) {
+// sbr: the stream carries SBR data; readers that know SBR then play it at twice the core rate.
+int32_t FillFromAdts(const SPL_AAC::AACHdr& header, bool sbr, StreamRecord& record) {
   uint8_t config[mp4box::kMaxBuiltAudioSpecificConfigBytes];
   const uint32_t objectType = header.profile + 1;
-  const uint32_t size = mp4box::WriteAudioSpecificConfig(objectType, header.sampling_frequency_index, 0,
-                                                         header.channel_configuration, config);
+  const uint32_t size =
+      sbr ? mp4box::WriteSbrAudioSpecificConfig(objectType, header.sampling_frequency_index, header.channel_configuration,
+                                                mp4box::SamplingIndexForRate(2 * header.samplingRate), config)
+          : mp4box::WriteAudioSpecificConfig(objectType, header.sampling_frequency_index, 0,
+                                             header.channel_configuration, config);
+  if (sbr) record.MarkSbrDetected();
   FillAacFields(record.info(), CMP4StreamParserAAC::kModeAdts, header.samplingRate, header.channels,
                 static_cast<uint8_t>(objectType), header.sampling_frequency_index, header.frameDuration);
   return record.SetConfiguration(config, size);
@@ -55,10 +61,12 @@ int32_t FillFromLoas(const SPL_AAC::AACLATMStreamMuxConfig& mux, mp4mux_printf_f
 }  // namespace
 
 int32_t SetupAacRecordByDetection(const uint8_t* data, uint32_t size, uint32_t strict, mp4mux_printf_fn wrn_printf,
-                                  StreamRecord& record) {
+                                  mp4mux_printf_fn inf_printf, StreamRecord& record) {
   SPL_AAC::AACStreamDescriptor adts;
   if (adts.Detect(data, size, strict)) {
-    const int32_t status = FillFromAdts(adts.header, record);
+    const bool sbr = SPL_AAC::ParseAacRawDataBlocks(data + adts.FirstFrameOffset(), adts.FirstFrameBytes());
+    if (sbr && inf_printf) inf_printf("AAC HE detected !\n");
+    const int32_t status = FillFromAdts(adts.header, sbr, record);
     return status < 0 ? status : 1;
   }
   SPL_AAC::LOASStreamDescriptor loas;

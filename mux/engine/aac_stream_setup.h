@@ -12,11 +12,13 @@ namespace mp4mux {
 
 // Tries ADTS and then LOAS detection with the same strict rule and, on success, fills the
 // record: 'soun', "aac ", variant 1 (ADTS) or 'loas', rate, channels, profile = object type,
-// level = sampling index, frame period. Returns 1 when the record was filled, 0 when the data
-// is neither form; -27, with a warning naming the field, for a LOAS configuration the AAC
-// parser does not carry; -29 when memory runs out.
+// level = sampling index, frame period. The first ADTS frame is walked for SBR data: an
+// implicit HE-AAC stream is marked in the record, announced through inf_printf and gets the
+// backward-compatible SBR signalling in its configuration, at the core rate. Returns 1 when
+// the record was filled, 0 when the data is neither form; -27, with a warning naming the
+// field, for a LOAS configuration the AAC parser does not carry; -29 when memory runs out.
 int32_t SetupAacRecordByDetection(const uint8_t* data, uint32_t size, uint32_t strict, mp4mux_printf_fn wrn_printf,
-                                  StreamRecord& record);
+                                  mp4mux_printf_fn inf_printf, StreamRecord& record);
 
 // A host's "aac " record without a configuration gets one from its rate (escaped when it has no
 // sampling index), channel count and profile (the object type, 2 when 0). A record with

@@ -53,6 +53,8 @@ int32_t SetBrands(mp4box::CMP4FileTypeAtom& ftyp, mp4_box_settings& settings, in
       return Apply(ftyp, Mp4Brands(settings));
     case kFormat3gp:
       return Apply(ftyp, {FourCC("3gp5"), false, 0, {FourCC("isom"), FourCC("3gp4"), FourCC("mp41"), FourCC("mp42")}, 4});
+    case kFormatMj2:
+      return Apply(ftyp, {FourCC("mjp2"), false, 0, {FourCC("mjp2"), FourCC("mj2s")}, 2});
     case kFormatCff:
       return Apply(ftyp, {FourCC("ccff"), true, 0, {FourCC("iso6")}, 1});
     default:

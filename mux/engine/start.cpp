@@ -4,6 +4,7 @@
 #include <ctime>
 #include <new>
 
+#include "boxes/movie/mj2_signature_atom.h"
 #include "boxes/sample_entries/sample_entry_builder.h"
 #include "mux/common/failure_report.h"
 #include "mux/engine/brands.h"
@@ -25,8 +26,9 @@ std::unique_ptr<T> Make(Args&&... args) {
 }
 
 // The setting that asks for output this engine does not write yet, or a null name: modes
-// other than MP4, 3GP or fragmented DECE CFF, compatibilities other than the generic and
-// Flash ones (and 9 in fragmented DECE CFF), time-control buffering. The value is the host's.
+// other than MP4, 3GP, Motion JPEG 2000 or fragmented DECE CFF, compatibilities other than
+// the generic and Flash ones (Motion JPEG 2000: the generic one only; fragmented DECE CFF: 9),
+// time-control buffering. The value is the host's.
 struct RefusedSetting {
   const char* name = nullptr;
   int32_t value = 0;
@@ -34,8 +36,11 @@ struct RefusedSetting {
 
 RefusedSetting FindRefusedSetting(const InternalSettings& s) {
   const bool cff = IsEncryptableOutput(s);
-  if (!cff && s.format_type != 0 && s.format_type != kFormat3gp) return {"format type", s.format_type};
-  if (!cff && s.stream_compatibility != 0 && s.stream_compatibility != 6) {
+  if (!cff && s.format_type != 0 && s.format_type != kFormat3gp && s.format_type != kFormatMj2) {
+    return {"format type", s.format_type};
+  }
+  const bool mj2 = s.format_type == kFormatMj2;
+  if (!cff && s.stream_compatibility != 0 && (mj2 || s.stream_compatibility != 6)) {
     return {"stream compatibility", HostStreamCompatibility(s.stream_compatibility)};
   }
   if (s.buffering_mode == 1) return {"buffering mode", s.buffering_mode};
@@ -165,6 +170,11 @@ int32_t CMP4MuxerEngine::WriteHead() {
   if (status >= 0) status = BuildTracks();
   if (status >= 0) {
     status = SetBrands(*file_type_, box_settings_, settings.format_type, announced_, owner_.Callbacks().err_printf);
+  }
+  if (status >= 0 && settings.format_type == kFormatMj2) {
+    // A Motion JPEG 2000 file opens with its signature, in front of the file-type box.
+    mp4box::CMJ2SignatureAtom signature(&tree_context_);
+    status = WriteBox(signature, BoxPlacement::kAppend, false);
   }
   if (status >= 0) status = WriteBox(*file_type_, BoxPlacement::kAppend, false);
   if (status < 0) return status;

@@ -28,6 +28,10 @@ class StreamRecord {
   void MarkHostDescribed() { host_described_ = true; }
   bool host_described() const { return host_described_; }
 
+  // An ADTS stream that carries SBR data (implicit HE-AAC).
+  void MarkSbrDetected() { sbr_detected_ = true; }
+  bool sbr_detected() const { return sbr_detected_; }
+
   mp4_stream_info& info() { return info_; }
   const mp4_stream_info& info() const { return info_; }
 
@@ -37,6 +41,7 @@ class StreamRecord {
   std::unique_ptr<char[]> text_;
   std::unique_ptr<uint8_t[]> configuration_;
   bool host_described_ = false;
+  bool sbr_detected_ = false;
 };
 
 }  // namespace mp4mux

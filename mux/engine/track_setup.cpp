@@ -7,6 +7,7 @@
 #include "drm/encryption_applier.h"
 #include "mux/engine/aac_stream_setup.h"
 #include "mux/engine/engine.h"
+#include "mux/engine/jpeg2000_stream_setup.h"
 
 namespace mp4mux {
 namespace {
@@ -91,7 +92,9 @@ int32_t CMP4MuxerEngine::BuildTrack(const StreamRecord& record) {
     setup.protection = &protection;
   }
   int32_t status = movie_->SetupTrack(setup);
-  if (status >= 0 && record.host_described() && info.width != 0 && info.height != 0) {
+  // JPEG 2000 tracks take their size from the codestream's SIZ, as given.
+  const bool sized = record.host_described() || IsJpeg2000Codec(info.codec);
+  if (status >= 0 && sized && info.width != 0 && info.height != 0) {
     status = movie_->SetTrackDimensions(info.track_id, info.width, info.height);
   }
   return status;
@@ -101,9 +104,13 @@ int32_t CMP4MuxerEngine::SetupFromRecord(StreamRecord& record) {
   mp4_stream_info& info = record.info();
   int32_t status = CheckCodecForMode(info);
   if (status < 0) return status;
-  const bool video = info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264"});
+  const bool video = info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264", "mp4 ", "mpg2", "jp2c"});
   const bool aac = info.handler == FourCC("soun") && info.codec == FourCC("aac ");
-  if (!video && !aac) return kEngineUnsupported;
+  // A DTS record's configuration is one whole frame; without one its rate and channel count
+  // fill the 'ddts' box.
+  const bool dts = info.handler == FourCC("soun") && IsOneOf(info.codec, {"dtsc", "dtsh", "dtsl", "dtse"});
+  if (!video && !aac && !dts) return kEngineUnsupported;
+  if (info.codec == FourCC("jp2c")) CompleteHostJpeg2000Record(owner_.Settings().InputVideoTimescale, info);
   if (aac) {
     status = CompleteHostAacRecord(record);
     if (status < 0) return status;

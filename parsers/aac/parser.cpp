@@ -29,7 +29,7 @@ int32_t CMP4StreamParserAAC::PushData(const uint8_t* data, uint32_t size, int64_
 
 int32_t CMP4StreamParserAAC::Parse(bool final) {
   // Raw access units never wait in the input.
-  if (IsFramed()) WalkFrames(final);
+  if (IsFramed()) WalkFrames(input, Scanner(), *this, final);
   const int32_t status = CMP4StreamParserAudio::Parse(final);
   const int32_t walk = walkStatus;
   walkStatus = 0;
@@ -45,64 +45,7 @@ SPL::BaseParserSimple& CMP4StreamParserAAC::Scanner() {
   return adtsScanner;
 }
 
-void CMP4StreamParserAAC::WalkFrames(bool final) {
-  SPL::BaseParserSimple& scanner = Scanner();
-  for (;;) {
-    const uint8_t* window = input.GetReadPointer();
-    const uint32_t size = input.GetSize();
-    scanner.SetData(window, size);
-    const uint8_t* sync = scanner.FindNextSync();
-    if (!sync) {
-      // Only the first bytes of a sync word can matter in what is left.
-      const uint32_t keep = final ? 0 : std::min(size, scanner.SyncLength() - 1);
-      input.ConsumeFront(size - keep);
-      return;
-    }
-    input.ConsumeFront(static_cast<uint32_t>(sync - window));
-    const uint8_t* p = input.GetReadPointer();
-    const uint32_t remaining = input.GetSize();
-    const FrameStart frame = FrameAt(p, remaining);
-    if (frame.state == SPL::HeaderState::kInvalid) {
-      input.ConsumeFront(1);
-      continue;
-    }
-    if (frame.state == SPL::HeaderState::kNeedsMoreData || remaining < frame.length) {
-      if (!final) return;
-      // The stream's last frame, unless the sync was false and real frames follow it.
-      if (frame.state == SPL::HeaderState::kValid && CompleteFrameWithin(p + 1, remaining - 1)) {
-        input.ConsumeFront(1);
-        continue;
-      }
-      if (frame.state == SPL::HeaderState::kValid) DropCutFrame(frame.length, remaining);
-      input.ConsumeFront(remaining);
-      return;
-    }
-    if (remaining - frame.length >= SuccessorBytes()) {
-      // A frame counts only when the next one starts right after it.
-      if (!SuccessorValid(p, p + frame.length)) {
-        input.ConsumeFront(1);
-        continue;
-      }
-    } else if (!final) {
-      return;  // the next header decides
-    }
-    TakeFrame(p, frame.length);
-    input.ConsumeFront(frame.length);
-  }
-}
-
-bool CMP4StreamParserAAC::CompleteFrameWithin(const uint8_t* from, uint32_t size) {
-  SPL::BaseParserSimple& scanner = Scanner();
-  scanner.SetData(from, size);
-  while (const uint8_t* q = scanner.FindNextSync()) {
-    const uint32_t rest = size - static_cast<uint32_t>(q - from);
-    const FrameStart frame = FrameAt(q, rest);
-    if (frame.state == SPL::HeaderState::kValid && frame.length <= rest) return true;
-  }
-  return false;
-}
-
-CMP4StreamParserAAC::FrameStart CMP4StreamParserAAC::FrameAt(const uint8_t* p, uint32_t size) {
+FrameStart CMP4StreamParserAAC::FrameAt(const uint8_t* p, uint32_t size) {
   if (inputMode == kModeLoas) return LoasFrameAt(p, size);
   return AdtsFrameAt(p, size);
 }
@@ -125,7 +68,7 @@ void CMP4StreamParserAAC::TakeFrame(const uint8_t* p, uint32_t length) {
   }
 }
 
-void CMP4StreamParserAAC::DropCutFrame(uint32_t length, uint32_t size) {
+void CMP4StreamParserAAC::TakeCutFrame(const uint8_t*, uint32_t size, uint32_t length) {
   // A decoder reads a cut frame only up to the missing bytes and fails there: such a sample
   // would break playback at the end, so the frame is left out, and the host is told.
   char line[96];

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "parsers/framework/frame_walk.h"
 #include "parsers/framework/parser_audio.h"
 #include "spl/aac/aac_scanners.h"
 #include "spl/aac/loas_header.h"
@@ -17,7 +18,7 @@ int64_t AacAccessUnitDuration(uint32_t rate, bool shortFrames);
 // The same access unit as an exact step of the parser clock: its samples at rate Hz.
 ClockStep AacAccessUnitStep(uint32_t rate, bool shortFrames);
 
-class CMP4StreamParserAAC : public CMP4StreamParserAudio {
+class CMP4StreamParserAAC : public CMP4StreamParserAudio, private IFrameWalkFormat {
  public:
   // Input modes (the stream's variant): 0 is decided by the first push.
   static constexpr uint32_t kModeUnknown = 0;
@@ -40,31 +41,17 @@ class CMP4StreamParserAAC : public CMP4StreamParserAudio {
   const char* UnsupportedLoasField() const { return unsupportedLoasField; }
 
  private:
-  // Where a frame starts: its state and, when valid, its whole length.
-  struct FrameStart {
-    SPL::HeaderState state;
-    uint32_t length;
-  };
-
   bool IsFramed() const;
   // Keeps the first failure of a walk for Parse to return.
   void KeepStatus(int32_t status);
   SPL::BaseParserSimple& Scanner();
-  // The walk shared by ADTS and LOAS. The read pointer always sits on the next candidate
-  // sync (or the last bytes that may begin one): everything before it is consumed.
-  void WalkFrames(bool final);
-  FrameStart FrameAt(const uint8_t* p, uint32_t size);
-  // Bytes needed after a frame to tell whether the next frame starts there.
-  uint32_t SuccessorBytes() const;
-  // Whether the frame at p is followed by another at q (SuccessorBytes() readable).
-  bool SuccessorValid(const uint8_t* p, const uint8_t* q);
-  // Whether a sync in [from, from + size) starts a frame that ends inside it.
-  bool CompleteFrameWithin(const uint8_t* from, uint32_t size);
-  // Hands on the complete frame [p, p + length).
-  void TakeFrame(const uint8_t* p, uint32_t length);
-  // The last frame of the stream, cut at the end of the input: only size of its length
-  // bytes are there. It is dropped, with a warning.
-  void DropCutFrame(uint32_t length, uint32_t size);
+  // The frame walk's view of ADTS and LOAS.
+  FrameStart FrameAt(const uint8_t* p, uint32_t size) override;
+  uint32_t SuccessorBytes() const override;
+  bool SuccessorValid(const uint8_t* p, const uint8_t* q) override;
+  void TakeFrame(const uint8_t* p, uint32_t length) override;
+  // A cut last frame is dropped, with a warning.
+  void TakeCutFrame(const uint8_t* p, uint32_t size, uint32_t length) override;
 
   static FrameStart AdtsFrameAt(const uint8_t* p, uint32_t size);
   static bool AdtsSuccessorValid(const uint8_t* p, const uint8_t* q);

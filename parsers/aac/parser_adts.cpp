@@ -18,7 +18,7 @@ SPL_AAC::AACHdr HeaderAt(const uint8_t* p, uint32_t size) {
 
 }  // namespace
 
-CMP4StreamParserAAC::FrameStart CMP4StreamParserAAC::AdtsFrameAt(const uint8_t* p, uint32_t size) {
+FrameStart CMP4StreamParserAAC::AdtsFrameAt(const uint8_t* p, uint32_t size) {
   const SPL_AAC::AACHdr header = HeaderAt(p, size);
   if (header.IsValid()) return FrameStart{SPL::HeaderState::kValid, header.aac_frame_length};
   return FrameStart{header.NeedsMoreData() ? SPL::HeaderState::kNeedsMoreData : SPL::HeaderState::kInvalid, 0};

@@ -84,7 +84,7 @@ uint32_t CMP4StreamParserAAC::LoasFrameLength(const uint8_t* p) {
   return muxLength < 2 ? 0 : SPL_AAC::LOASAudioSyncStreamHdr::kSyncHeaderBytes + muxLength;
 }
 
-CMP4StreamParserAAC::FrameStart CMP4StreamParserAAC::LoasFrameAt(const uint8_t* p, uint32_t) {
+FrameStart CMP4StreamParserAAC::LoasFrameAt(const uint8_t* p, uint32_t) {
   // The scanner reports a sync only with its three header bytes.
   const uint32_t length = LoasFrameLength(p);
   return FrameStart{length == 0 ? SPL::HeaderState::kInvalid : SPL::HeaderState::kValid, length};

@@ -45,6 +45,8 @@ class CMP4StreamParserBase : public IVisitor::IVisitDispatch {
   // The per-sample encryption records of a parser that drives its stream's encryption
   // applier; null for parsers whose samples would go out clear.
   virtual CEncryptedParser* EncryptionRecords() { return nullptr; }
+  // drop_frame_flag of the stream's last group header; 0 when the codec has none.
+  virtual uint8_t GetDropFrameFlag() { return 0; }
   // The codec's splitter: cuts every complete unit from the input and hands it on; with
   // final set, the bytes left are the last unit where the codec allows.
   virtual int32_t Parse(bool final) = 0;

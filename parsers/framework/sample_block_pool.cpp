@@ -3,6 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "parsers/framework/huge_page_block.h"
+
 namespace {
 
 uint8_t* NextOf(const uint8_t* block) {
@@ -12,6 +14,19 @@ uint8_t* NextOf(const uint8_t* block) {
 }
 
 void SetNext(uint8_t* block, uint8_t* next) { std::memcpy(block, &next, sizeof next); }
+
+uint8_t* NewBlock(uint32_t capacity) {
+  if (capacity >= kHugePageBlockThreshold) return NewHugePageBlock(capacity);
+  return new (std::nothrow) uint8_t[capacity];
+}
+
+void DeleteBlock(uint8_t* block, uint32_t capacity) {
+  if (capacity >= kHugePageBlockThreshold) {
+    DeleteHugePageBlock(block);
+  } else {
+    delete[] block;
+  }
+}
 
 }  // namespace
 
@@ -56,7 +71,7 @@ SampleBlock SampleBlockPool::Acquire(uint32_t size) {
   const SampleBlockReturn giveBack(this, static_cast<uint8_t>(c));
   uint8_t* block = kept[c];
   if (!block) {
-    SampleBlock fresh(new (std::nothrow) uint8_t[CapacityOf(c)], giveBack);
+    SampleBlock fresh(NewBlock(CapacityOf(c)), giveBack);
     if (fresh) ReleaseUnused(CapacityOf(c));
     return fresh;
   }
@@ -70,7 +85,7 @@ void SampleBlockPool::Keep(uint8_t* block, uint8_t sizeClass) {
   while (keptBytes + capacity > keptLimit) {
     const uint32_t stalest = StalestKeptClass();
     if (stalest == kClassCount || lastAsked[stalest] >= lastAsked[sizeClass]) {
-      delete[] block;
+      DeleteBlock(block, capacity);
       return;
     }
     FreeOneOf(stalest);
@@ -92,7 +107,7 @@ void SampleBlockPool::FreeOneOf(uint32_t sizeClass) {
   uint8_t* block = kept[sizeClass];
   kept[sizeClass] = NextOf(block);
   keptBytes -= CapacityOf(sizeClass);
-  delete[] block;
+  DeleteBlock(block, CapacityOf(sizeClass));
 }
 
 void SampleBlockPool::ReleaseUnused(uint64_t bytes) {

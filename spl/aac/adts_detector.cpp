@@ -18,10 +18,15 @@ struct AdtsFormat {
 }  // namespace
 
 bool AACStreamDescriptor::Detect(const uint8_t* data, uint32_t size, uint32_t strict) {
+  firstFrameOffset_ = firstFrameBytes_ = 0;
   if (data == nullptr) return false;
   AACParser scanner;
   const FrameRunResult run = DetectFrameRun(scanner, data, size, strict, AdtsFormat{}, header);
   if (!run.accepted) return false;
+  if (run.firstFrame) {
+    firstFrameOffset_ = static_cast<uint32_t>(run.firstFrame - data);
+    firstFrameBytes_ = run.firstFrameBytes;
+  }
   SetData(run.frame, run.frameBytes);  // no frame: no copy
   SetResult(1);
   return true;

@@ -30,10 +30,11 @@ inline std::string Ffprobe(const std::string& options, const std::string& file) 
   return Output("ffprobe -v error " + options + " " + oracle::ShellQuote(file));
 }
 
-// The first sample entry of the first 'mp4a' track: its 16.16 rate field and the
-// DecoderSpecificInfo of its 'esds'.
+// The first sample entry of the first 'mp4a' track: its channel count, 16.16 rate field and
+// the DecoderSpecificInfo of its 'esds'.
 struct AudioEntry {
   bool found = false;
+  uint64_t channelCount = 0;
   uint64_t rateField = 0;
   std::string decoderSpecificInfo;
 };
@@ -58,6 +59,7 @@ inline AudioEntry ReadAudioEntry(const std::string& bytes) {
       const uint64_t at = stsd.offset + 16;  // header, version and flags, entry count
       if (at + 36 > bytes.size() || bytes.substr(at + 4, 4) != "mp4a") continue;
       entry.found = true;
+      entry.channelCount = enginetest::ReadBe(bytes, at + 24, 2);
       entry.rateField = enginetest::ReadBe(bytes, at + 32, 4);
       const uint64_t esds = at + 36;
       if (bytes.substr(esds + 4, 4) != "esds") return entry;

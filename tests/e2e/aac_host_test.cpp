@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "e2e/aac_e2e_support.h"
-#include "mp4mux.h"
-#include "support/memory_bufstream.h"
+#include "e2e/host_record_push.h"
 
 namespace {
 
@@ -29,31 +28,18 @@ std::vector<std::string> RawBlocks(const std::string& adts) {
 // Pushes the blocks under a host record, each with its start and stop time; true when every
 // push and the finish succeeded.
 bool PushRawBlocks(const std::vector<std::string>& blocks, double rate, uint8_t channels, const std::string& out) {
-  mp4_m_settings settings;
-  mp4MuxDefaults(&settings, 0);
-  MuxHandle* h = mp4MuxNew(nullptr, &settings);
-  if (!h) return false;
-  testsupport::MemoryBufstream pushed;
-  pushed.stream()->owner = &pushed;
-  bool ok = mp4MuxAddStream(h, nullptr, pushed.stream()) == 0 && mp4MuxInitFile(h, 0, out.c_str()) == 0;
-  bufstream_tt* bs = pushed.stream();
   mp4_stream_info record{};
   record.handler = 0x736F756E;  // 'soun'
   record.codec = 0x61616320;    // "aac "
   record.variant = 2;
   record.rate = rate;
   record.channels = channels;
-  ok = ok && bs->aux_request(bs, 0, MP4MUX_PUSH_STREAM_INFO, &record, sizeof record) == 0;
   const int64_t duration = static_cast<int64_t>(1024 * 10000000.0 / rate);
-  for (size_t i = 0; ok && i < blocks.size(); ++i) {
-    mp4_time_record time{static_cast<int64_t>(i) * duration, static_cast<int64_t>(i + 1) * duration};
-    mp4_data_record piece{reinterpret_cast<const uint8_t*>(blocks[i].data()), static_cast<uint32_t>(blocks[i].size()),
-                          &time, MP4MUX_TIME_KIND_100NS};
-    ok = bs->aux_request(bs, 0, MP4MUX_PUSH_SAMPLE, &piece, sizeof piece) == 0;
+  std::vector<mp4_time_record> times;
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    times.push_back({static_cast<int64_t>(i) * duration, static_cast<int64_t>(i + 1) * duration});
   }
-  ok = mp4MuxDone(h, ok ? 0 : 1) == 0 && ok;
-  mp4MuxFree(h);
-  return ok;
+  return hoste2e::PushUnderRecord(record, blocks, times, out);
 }
 
 TEST(AacHostRecord, RawBlocksDecodeAsTheirSource) {

@@ -31,14 +31,7 @@ const char kSmallest[] = "h264_444_sar.264";
 const char kBFrames[] = "h264_bframes.264";
 const char kNoBFrames[] = "h264_nobframes.264";
 
-std::string Mux(const std::vector<std::string>& fixtures, const std::string& out, const MuxOptions& options) {
-  std::vector<std::string> paths;
-  for (const std::string& f : fixtures) paths.push_back(oracle::FixturePath(f));
-  const auto result = MuxFiles(paths, out, options);
-  EXPECT_EQ(result.run, 0) << (result.errors.empty() ? "" : result.errors.front());
-  EXPECT_EQ(result.done, 0);
-  return enginetest::WithoutTimes(oracle::ReadFile(out));
-}
+constexpr auto Mux = enginetest::MuxFixtures;
 
 TEST(EngineHost, ReadSizesDoNotChangeTheFile) {
   oracle::TempDir dir;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "e2e/engine_box_walk.h"
+#include "e2e/oracle.h"
 #include "mp4mux.h"
 #include "mux/api/mux_handle.h"
 #include "mux/engine/engine.h"
@@ -41,6 +42,7 @@ struct MuxOptions {
   // Host streams added with mp4MuxAddFileBS after the named inputs.
   std::vector<bufstream_tt*> host_inputs;
   std::string temp_dir;  // directory of the reorder file; empty: TMPDIR
+  double input_video_timescale = 0;  // the settings' InputVideoTimescale
   // mp4MuxDone is called with abort 0 even after a failed run.
   bool done_without_abort = false;
   // Makes the handle's engines; the library's engine by default.
@@ -114,6 +116,7 @@ inline MuxHandle* NewEngineHandle(const MuxOptions& options, std::vector<std::st
   settings.atom_ordering = options.moov_first ? 1 : 0;
   settings.fragmented = options.fragmented ? 1 : 0;
   if (!options.temp_dir.empty()) settings.output_path = options.temp_dir.c_str();
+  settings.InputVideoTimescale = options.input_video_timescale;
   MuxHandle* h = mp4mux::NewHandle(Resource, &settings, options.engine_factory);
   state = HostState();
   return h;
@@ -148,6 +151,17 @@ inline MuxResult MuxFiles(const std::vector<std::string>& inputs, const std::str
   result = MuxOnHandle(h, inputs, output, options);
   mp4MuxFree(h);
   return result;
+}
+
+// Muxes committed fixtures by name, expecting success; the file without its times.
+inline std::string MuxFixtures(const std::vector<std::string>& fixtures, const std::string& output,
+                               const MuxOptions& options) {
+  std::vector<std::string> paths;
+  for (const std::string& f : fixtures) paths.push_back(oracle::FixturePath(f));
+  const MuxResult result = MuxFiles(paths, output, options);
+  EXPECT_EQ(result.run, 0) << (result.errors.empty() ? "" : result.errors.front());
+  EXPECT_EQ(result.done, 0);
+  return WithoutTimes(oracle::ReadFile(output));
 }
 
 }  // namespace enginetest

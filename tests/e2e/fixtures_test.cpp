@@ -81,16 +81,21 @@ TEST(FixtureReferences, FfprobeReproducesPacketsAndFrames) {
 
 TEST(FixtureReferences, TraceHeadersReproducesTraces) {
   REQUIRE_ORACLE();
-  const std::string suffix = ".trace";
   int traces = 0;
   for (const std::string& name : GeneratedFiles()) {
     fs::path stream(name);
-    if (stream.extension() != suffix) continue;
+    // F.trace holds every header; F.headers (MPEG video) leaves the slice headers out.
+    const bool withoutSlices = stream.extension() == ".headers";
+    if (stream.extension() != ".trace" && !withoutSlices) continue;
     ++traces;
     // The filter's context address changes from run to run; the traces print it as 0x0.
-    const char* keep_trace_lines =
+    std::string keep_trace_lines =
         R"( | grep '^\[trace_headers')"
         R"( | sed 's/^\[trace_headers @ 0x[0-9a-f]*\]/[trace_headers @ 0x0]/')";
+    if (withoutSlices) {
+      keep_trace_lines +=
+          R"( | awk '{ title = substr($0, 23) } title !~ /^[0-9]/ { skip = title == "Slice Header" } !skip')";
+    }
     ExpectReproduced(name, "ffmpeg -nostdin -hide_banner -nostats -i " +
                                ShellQuote(FixturePath(stream.stem().string())) +
                                " -c copy -bsf:v trace_headers -f null - 2>&1" +

@@ -96,6 +96,11 @@ std::string QuietOutput(const std::string& command) {
   return out;
 }
 
+// "-f FORMAT " for ffmpeg's input, or nothing when the format is left to its probe.
+std::string InputFormatOption(const std::string& input_format) {
+  return input_format.empty() ? "" : "-f " + ShellQuote(input_format) + " ";
+}
+
 }  // namespace
 
 int RunCommand(const std::string& command, std::string* out, std::string* err) {
@@ -155,8 +160,16 @@ ProbeResult ProbeClean(const std::string& file) {
 }
 
 std::vector<std::string> VideoHashes(const std::string& file, bool raw_h264) {
-  std::string out = QuietOutput(std::string("ffmpeg -nostdin -v error ") +
-                                (raw_h264 ? "-f h264 " : "") + "-i " + ShellQuote(file) +
+  return VideoHashes(file, raw_h264 ? "h264" : "");
+}
+
+std::vector<std::string> VideoHashes(const std::string& file, const char* input_format) {
+  return VideoHashes(file, std::string(input_format));
+}
+
+std::vector<std::string> VideoHashes(const std::string& file, const std::string& input_format) {
+  std::string out = QuietOutput("ffmpeg -nostdin -v error " + InputFormatOption(input_format) +
+                                "-i " + ShellQuote(file) +
                                 " -map 0:v -fps_mode passthrough -f framemd5 -");
   // framemd5 lines: stream, dts, pts, duration, size, hash; '#' lines are its header.
   std::vector<std::string> hashes;
@@ -173,8 +186,8 @@ std::vector<std::string> VideoHashes(const std::string& file, bool raw_h264) {
 std::string AudioMd5(const std::string& file, const std::string& input_format) {
   // The md5 muxer hashes the packets of the 16-bit little-endian PCM encoder, which are the
   // bytes "-f s16le -" would write.
-  std::string format = input_format.empty() ? "" : "-f " + ShellQuote(input_format) + " ";
-  std::string out = Trim(QuietOutput("ffmpeg -nostdin -v error " + format + "-i " +
+  std::string out = Trim(QuietOutput("ffmpeg -nostdin -v error " +
+                                     InputFormatOption(input_format) + "-i " +
                                      ShellQuote(file) +
                                      " -map 0:a -c:a pcm_s16le -f md5 -"));
   const std::string prefix = "MD5=";

@@ -30,10 +30,13 @@ struct ProbeResult {
 // ffprobe -v warning -show_streams -show_packets -of compact FILE
 ProbeResult ProbeClean(const std::string& file);
 
-// Hash column of ffmpeg -v error [-f h264] -i FILE -map 0:v -fps_mode passthrough -f framemd5 -
+// Hash column of ffmpeg -v error [-f FORMAT] -i FILE -map 0:v -fps_mode passthrough -f framemd5 -
 // One entry per decoded frame, in output order. Empty when ffmpeg failed or printed an error
-// (a decoder that conceals damage says so).
-std::vector<std::string> VideoHashes(const std::string& file, bool raw_h264 = false);
+// (a decoder that conceals damage says so). Without a format ffmpeg probes the file.
+std::vector<std::string> VideoHashes(const std::string& file, const std::string& input_format = "");
+std::vector<std::string> VideoHashes(const std::string& file, const char* input_format);
+// raw_h264 true is input format "h264".
+std::vector<std::string> VideoHashes(const std::string& file, bool raw_h264);
 
 // md5 of ffmpeg -v error [-f FORMAT] -i FILE -map 0:a -f s16le - ; empty when ffmpeg failed or
 // printed an error.

@@ -105,10 +105,22 @@ TEST(Oracle, FfmpegMuxedFixturesPassAllChecks) {
       oracle::VideoHashes(oracle::FixturePath("h264_nobframes.264"), true);
   EXPECT_EQ(raw.size(), 75u);  // 3 s at 25 fps
   EXPECT_EQ(oracle::VideoHashes(mp4), raw);
+  EXPECT_EQ(oracle::VideoHashes(oracle::FixturePath("h264_nobframes.264"), "h264"), raw);
 
   std::string adts = oracle::AudioMd5(oracle::FixturePath("aac_lc.adts"));
   EXPECT_EQ(adts.size(), 32u);
   EXPECT_EQ(oracle::AudioMd5(mp4), adts);
+}
+
+TEST(Oracle, VideoHashesReadTheNamedInputFormat) {
+  REQUIRE_ORACLE();
+  // ffmpeg's probe takes the MPEG-2 elementary stream for what it is; the named demuxer must
+  // give the same frames, and a wrong one none.
+  std::string m2v = oracle::FixturePath("mpeg2_320x240.m2v");
+  std::vector<std::string> named = oracle::VideoHashes(m2v, std::string("mpegvideo"));
+  EXPECT_FALSE(named.empty());
+  EXPECT_EQ(oracle::VideoHashes(m2v), named);
+  EXPECT_TRUE(oracle::VideoHashes(m2v, "h264").empty());
 }
 
 TEST(Oracle, AudioMd5IsTheMd5OfTheDecodedS16le) {

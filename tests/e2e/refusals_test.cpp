@@ -68,7 +68,7 @@ TEST(HostRefusals, InputsNamedWithWhatWasFound) {
   const struct {
     const char* preset;
     const char* refused;
-  } modes[] = {{"0x4000", "stream compatibility 1"}, {"0x2", "format type 2"}};
+  } modes[] = {{"0x4000", "stream compatibility 1"}, {"0x4", "stream compatibility 4"}};
   for (const auto& mode : modes) {
     const HostRun run = RunHost("-p " + std::string(mode.preset) + " -o " + ShellQuote(out) + " " + ShellQuote(zeros));
     EXPECT_EQ(run.status, 1) << mode.preset;

@@ -12,6 +12,7 @@
 
 #include "boxes/core/base_atom.h"
 #include "boxes/core/base_stream.h"
+#include "mp4mux.h"
 #include "spl/nal_builder.h"
 
 namespace entriestest {
@@ -26,6 +27,18 @@ struct TestTree {
   mp4_box_settings settings{};
   mp4box::MP4TreeContext context;
 };
+
+// A stream record of `codec` at `rate`, with `config` as its configuration when given.
+inline mp4_stream_info Record(const char* codec, double rate, const Bytes* config = nullptr) {
+  mp4_stream_info r{};
+  r.codec = mp4box::CMP4BaseAtom::TextToType(codec);
+  r.rate = rate;
+  if (config != nullptr) {
+    r.configuration = config->data();
+    r.configuration_size = static_cast<uint32_t>(config->size());
+  }
+  return r;
+}
 
 // The whole box as written; empty when sizing or writing failed.
 inline Bytes WriteBox(mp4box::CMP4BaseAtom& box, int32_t* status = nullptr) {

@@ -128,6 +128,8 @@ TEST(Esds, DecoderSpecificInfoSizesAndRoundTrip) {
   for (size_t n : {size_t(0), size_t(99), size_t(16384)}) {
     Bytes dsi(n);
     for (size_t i = 0; i < n; ++i) dsi[i] = static_cast<uint8_t>(i * 7 + 1);
+    // Marked as not holding stream headers, so that no layer is looked for.
+    for (size_t i = 1; i < 4 && i < n; ++i) dsi[i] = 0;
     entriestest::TestTree tree;
     CMP4ESDAtom esds(&tree.context);
     ASSERT_EQ(0, BuildESDFromHeader(esds, n ? dsi.data() : nullptr, static_cast<uint32_t>(n), FourCC("vide"), 0x20, 0));
@@ -214,3 +216,26 @@ TEST(Esds, AllocationFailureGivesNoMemory) {
 }
 
 }  // namespace
+
+TEST(Esds, VisualPropertiesFromTheStreamHeaders) {
+  entriestest::TestTree tree;
+  // ffmpeg's headers of a 320x240 25 fps stream: sequence start (profile 1), objects, layer.
+  const Bytes headers = FromHex("000001B001 000001B589130000 0100000001 2000C48D8800CD0A041E1443");
+  CMP4ESDAtom built(&tree.context);
+  ASSERT_EQ(0, BuildESDFromHeader(built, headers.data(), static_cast<uint32_t>(headers.size()), FourCC("vide"), 0x20, 0));
+  CMP4ESDAtom read(&tree.context);
+  ASSERT_EQ(0, entriestest::ReadBox(entriestest::WriteBox(built), read));
+  for (const CMP4ESDAtom* esds : {&built, &read}) {
+    const mp4box::EsStreamProperties& p = esds->Properties();
+    EXPECT_EQ(1, p.profile);
+    EXPECT_EQ(320u, p.width);
+    EXPECT_EQ(240u, p.height);
+    EXPECT_EQ(1, p.hSpacing);
+    EXPECT_EQ(1, p.vSpacing);
+    EXPECT_EQ(25000u, p.rate);
+  }
+  // Bytes without a sequence start or layer describe nothing.
+  const Bytes junk = FromHex("000001B2 41424344");
+  CMP4ESDAtom none(&tree.context);
+  EXPECT_EQ(-60, BuildESDFromHeader(none, junk.data(), static_cast<uint32_t>(junk.size()), FourCC("vide"), 0x20, 0));
+}

@@ -18,6 +18,7 @@ namespace {
 using entriestest::Bytes;
 using entriestest::FromHex;
 using entriestest::Hex;
+using entriestest::Record;
 using mp4box::CMP4SampleDescriptionAtom;
 using mp4box::FourCC;
 using mp4box::SampleEntryRecord;
@@ -53,17 +54,6 @@ Built Build(entriestest::TestTree& tree, const mp4_stream_info& record) {
   out.entryCount = stsd.GetEntryCount();
   if (stsd.GetEntry(1) != nullptr) out.entry = *stsd.GetEntry(1);
   return out;
-}
-
-mp4_stream_info Record(const char* codec, double rate, const Bytes* config = nullptr) {
-  mp4_stream_info r{};
-  r.codec = mp4box::CMP4BaseAtom::TextToType(codec);
-  r.rate = rate;
-  if (config != nullptr) {
-    r.configuration = config->data();
-    r.configuration_size = static_cast<uint32_t>(config->size());
-  }
-  return r;
 }
 
 // The entry's bytes after its 16-byte header, as hex.
@@ -219,9 +209,11 @@ TEST(SampleEntry, OtherKinds) {
   tmcd.timecode_frame_duration = 1000;
   tmcd.timecode_fps = 25;
   EXPECT_EQ("00000000" "00000001" "000061A8" "000003E8" "19000000", EntryFields(Build(tree, tmcd), 20));
-  mp4_stream_info mp4v = Record("mp4 ", 25);
-  mp4v.width = 320;
-  mp4v.height = 240;
+  // The picture size comes from the layer header, whatever the record says.
+  const Bytes vol = FromHex("000001B001 000001B589130000 0100000001 2000C48D8800CD0A041E1443");
+  mp4_stream_info mp4v = Record("mp4 ", 25, &vol);
+  mp4v.width = 640;
+  mp4v.height = 480;
   EXPECT_EQ("014000F0", EntryFields(Build(tree, mp4v), 20).substr(32, 8));
 }
 
@@ -257,9 +249,13 @@ TEST(SampleEntry, FailuresKeepTheDescription) {
   const Bytes asc = FromHex("1190");
   ASSERT_EQ(0, mp4box::BuildSampleEntry(stsd, Record("aac ", 0, &asc)));
   const Bytes first = entriestest::WriteBox(stsd);
-  for (const char* codec : {"h263", "ac-3", "jp2c", "mjpg", "xyz1"}) {
+  for (const char* codec : {"xyz1"}) {
     EXPECT_EQ(-25, mp4box::BuildSampleEntry(stsd, Record(codec, 25))) << codec;
   }
+  // Entries whose configuration box has nothing to be made of.
+  EXPECT_EQ(-28, mp4box::BuildSampleEntry(stsd, Record("ac-3", 25)));
+  EXPECT_EQ(-29, mp4box::BuildSampleEntry(stsd, Record("h263", 25)));
+  EXPECT_EQ(-29, mp4box::BuildSampleEntry(stsd, Record("amr ", 25)));
   mp4_stream_info nan = Record("sowt", 0);
   nan.frame_period = -0.0;
   nan.rate = 1e300;

@@ -10,6 +10,8 @@
 #include "mux/engine/aac_stream_setup.h"
 #include "parsers/aac/parser.h"
 #include "tests/spl/aac/builders.h"
+#include "tests/spl/aac/raw_block_builder.h"
+#include "tests/support/captured_messages.h"
 
 namespace {
 
@@ -35,7 +37,7 @@ TEST_P(AacStreamSetupDetection, FixturesGiveTheirRecord) {
   const std::vector<uint8_t> data = aactest::ReadFixture(c.fixture);
   for (uint32_t strict : {0u, 1u}) {
     StreamRecord record;
-    ASSERT_EQ(mp4mux::SetupAacRecordByDetection(data.data(), static_cast<uint32_t>(data.size()), strict, nullptr, record), 1)
+    ASSERT_EQ(mp4mux::SetupAacRecordByDetection(data.data(), static_cast<uint32_t>(data.size()), strict, nullptr, nullptr, record), 1)
         << c.fixture;
     const mp4_stream_info& info = record.info();
     EXPECT_EQ(info.handler, 0x736F756Eu);  // 'soun'
@@ -67,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, AacStreamSetupDetection,
 TEST(AacStreamSetup, OtherDataIsNotAac) {
   const std::vector<uint8_t> junk(4000, 0x47);
   StreamRecord record;
-  EXPECT_EQ(mp4mux::SetupAacRecordByDetection(junk.data(), 4000, 1, nullptr, record), 0);
+  EXPECT_EQ(mp4mux::SetupAacRecordByDetection(junk.data(), 4000, 1, nullptr, nullptr, record), 0);
   EXPECT_EQ(record.info().codec, 0u);
 }
 
@@ -91,7 +93,7 @@ TEST(AacStreamSetup, UnsupportedLoasConfigurationIsRefusedByName) {
     data.insert(data.end(), frame.begin(), frame.end());
   }
   StreamRecord record;
-  EXPECT_EQ(mp4mux::SetupAacRecordByDetection(data.data(), static_cast<uint32_t>(data.size()), 1, Warn, record), 1);
+  EXPECT_EQ(mp4mux::SetupAacRecordByDetection(data.data(), static_cast<uint32_t>(data.size()), 1, Warn, nullptr, record), 1);
   EXPECT_EQ(record.info().frame_period, 213333 / 1e7);
 
   // frameLengthType 1 instead of 0: the three type bits after the configuration.
@@ -107,8 +109,77 @@ TEST(AacStreamSetup, UnsupportedLoasConfigurationIsRefusedByName) {
   for (int i = 0; i < 8; ++i) data.insert(data.end(), frame.Data().begin(), frame.Data().end());
   warning.clear();
   StreamRecord refused;
-  EXPECT_EQ(mp4mux::SetupAacRecordByDetection(data.data(), static_cast<uint32_t>(data.size()), 1, Warn, refused), -27);
+  EXPECT_EQ(mp4mux::SetupAacRecordByDetection(data.data(), static_cast<uint32_t>(data.size()), 1, Warn, nullptr, refused), -27);
   EXPECT_NE(warning.find("frameLengthType"), std::string::npos) << warning;
+}
+
+// count frames of one channel element and an SBR fill element.
+std::vector<uint8_t> SbrFrames(uint32_t rateIndex, uint32_t channelConfiguration, int count) {
+  aactest::BlockBits block;
+  if (channelConfiguration == 2) {
+    block.U(3, aactest::kCpe).U(4, 0).U(1, 1).U(1, 0).U(2, 0).U(1, 0).U(6, 0).U(1, 0).U(2, 0);
+    block.U(8, 100).U(3, 0).U(8, 100).U(3, 0);  // two channels without bands or tools
+  } else {
+    block.EmptyChannel();
+  }
+  block.Fill(13, 12).End();
+  aactest::AdtsFields fields;
+  fields.rateIndex = rateIndex;
+  fields.channelConfiguration = channelConfiguration;
+  const std::vector<uint8_t> frame = aactest::AdtsFrameOf(block, fields);
+  return aactest::Repeat(frame, count);
+}
+
+struct SbrCase {
+  const char* name;
+  std::vector<uint8_t> data;
+  uint32_t strict;
+  uint32_t rate;
+  std::vector<uint8_t> config;
+};
+
+// An ADTS stream with SBR data keeps its core rate and gets the explicit SBR signalling with
+// twice that rate; the host hears of it once.
+TEST(AacStreamSetup, ImplicitSbrIsSignalled) {
+  std::vector<uint8_t> junkFirst(37, 0x47);
+  const std::vector<uint8_t> frames = SbrFrames(6, 2, 8);
+  junkFirst.insert(junkFirst.end(), frames.begin(), frames.end());
+  const SbrCase cases[] = {
+      {"24 kHz stereo", SbrFrames(6, 2, 8), 0, 24000, {0x13, 0x10, 0x56, 0xE5, 0x98}},
+      {"16 kHz mono", SbrFrames(8, 1, 8), 1, 16000, {0x14, 0x08, 0x56, 0xE5, 0xA8}},
+      {"8 kHz mono", SbrFrames(11, 1, 8), 0, 8000, {0x15, 0x88, 0x56, 0xE5, 0xC0}},
+      {"junk first, strict", junkFirst, 1, 24000, {0x13, 0x10, 0x56, 0xE5, 0x98}},
+  };
+  for (const SbrCase& c : cases) {
+    testsupport::CapturedMessages().clear();
+    StreamRecord record;
+    ASSERT_EQ(mp4mux::SetupAacRecordByDetection(c.data.data(), static_cast<uint32_t>(c.data.size()), c.strict, Warn,
+                                                testsupport::CaptureMessage, record),
+              1)
+        << c.name;
+    EXPECT_TRUE(record.sbr_detected()) << c.name;
+    EXPECT_EQ(record.info().rate, c.rate) << c.name;
+    EXPECT_NEAR(record.info().frame_period, 1024.0 / c.rate, 1e-6) << c.name;
+    EXPECT_EQ(Configuration(record), c.config) << c.name;
+    EXPECT_EQ(testsupport::CapturedMessages(), std::vector<std::string>{"AAC HE detected !\n"}) << c.name;
+  }
+}
+
+TEST(AacStreamSetup, PlainAacIsNotMarked) {
+  for (const char* fixture :
+       {"aac_lc.adts", "aac_44100_stereo_mpeg2.adts", "aac_22050_mono.adts", "aac_8000_mono.adts", "aac_48000_5_1.adts",
+        "aac_96000_stereo.adts", "entries_aac_22k.adts", "entries_aac_71.adts", "entries_aac_96k.adts", "aac_lc.latm",
+        "aac_22050_mono.latm", "aac_48000_5_1.latm", "aac_silence_1s.latm"}) {
+    const std::vector<uint8_t> data = aactest::ReadFixture(fixture);
+    testsupport::CapturedMessages().clear();
+    StreamRecord record;
+    ASSERT_EQ(mp4mux::SetupAacRecordByDetection(data.data(), static_cast<uint32_t>(data.size()), 1, Warn,
+                                                testsupport::CaptureMessage, record),
+              1);
+    EXPECT_FALSE(record.sbr_detected()) << fixture;
+    EXPECT_EQ(record.info().configuration_size, 2u) << fixture;
+    EXPECT_TRUE(testsupport::CapturedMessages().empty()) << fixture;
+  }
 }
 
 struct HostCase {

@@ -180,7 +180,7 @@ TEST(EngineDetection, FlashAcceptsH264AndOtherModesAreRefused) {
     std::string refused;
   };
   std::vector<Case> cases = {
-      {2, 0, 0, "format type 2"},
+      {2, 6, 0, "stream compatibility 6"},  // Motion JPEG 2000 is written for the generic one only
       {3, 10, 0, "format type 3"},
       {0, 10, 0, "stream compatibility 11"},
       {1, 0, 1, "buffering mode 1"},

@@ -125,6 +125,30 @@ TEST(SampleBlockPool, FailedAllocationGivesNullAndKeptBlocksStillServe) {
   EXPECT_FALSE(AllocateSampleBlock(nullptr, 5000)) << "without a pool the heap's failure shows too";
 }
 
+// Blocks of a megabyte and more lie on whole 2 MiB pages (for huge pages), are usable to
+// their last byte (the sanitizer build checks the bounds), are reused like the others and
+// fail like the others.
+TEST(SampleBlockPool, LargeBlocksStartOnHugePages) {
+  SampleBlockPool pool;
+  // 900,000 bytes take a block of 896 KiB, 1,000,000 one of 1 MiB.
+  for (const uint32_t size : {900000u, 1000000u, 1700000u, 2u << 20, 5000000u}) {
+    SCOPED_TRACE(size);
+    SampleBlock block = pool.Acquire(size);
+    ASSERT_TRUE(block);
+    const bool large = size > 900000u;
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block.get()) % (2u << 20) == 0, large);
+    std::memset(block.get(), 0x5A, size);
+    uint8_t* const address = block.get();
+    block.reset();
+    SampleBlock again = pool.Acquire(size);
+    EXPECT_EQ(again.get(), address) << "the freed block serves the next sample of its size";
+  }
+  pool.Clear();
+  testsupport::ScopedAllocationFailure fail(1);
+  EXPECT_FALSE(pool.Acquire(1700000));
+  EXPECT_TRUE(testsupport::AllocationFailureHit());
+}
+
 TEST(SampleBlockPool, BlocksWithoutAPoolComeFromTheHeap) {
   SampleBlock block = AllocateSampleBlock(nullptr, 10);
   ASSERT_TRUE(block);
