@@ -2,10 +2,11 @@
 # Writes the benchmark's streams to build/bench/ (BENCH_DIR): H.264 of 60 s, 120 s and 360 s of
 # noisy 1080p30 at 40 Mbit/s, and beside each the same length of AAC (a 440 Hz sine, 48 kHz
 # stereo, 192 kbit/s, native encoder, ADTS); 60 s of the same picture as MPEG-2 video and as
-# MPEG-4 part 2 (B-frames, 40 Mbit/s), and 100 pictures of raw JPEG 2000 codestreams. Each
-# length is encoded in one run, so the encoder's start-up run of large pictures comes once, at
-# the start, as in a real stream of that length. About 3.3 GB in all (the 360 s video is
-# 1.8 GB). They are large and not committed; run once before bench/run.sh.
+# MPEG-4 part 2 (B-frames, 40 Mbit/s), 100 pictures of raw JPEG 2000 codestreams, and 60
+# minutes of the sine as a 48 kHz stereo WAVE file (660 MiB). Each length is encoded in one
+# run, so the encoder's start-up run of large pictures comes once, at the start, as in a real
+# stream of that length. About 4 GB in all (the 360 s video is 1.8 GB). They are large and not
+# committed; run once before bench/run.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${BENCH_DIR:-build/bench}
@@ -43,4 +44,9 @@ if [ ! -s "$mpeg4" ]; then
   ffmpeg -v error -y -f lavfi -i testsrc2=s=1920x1080:r=30 -t 60 -vf noise=alls=12:allf=t \
     -c:v mpeg4 -bf 2 -g 30 -b:v 40M -f m4v "$mpeg4"
   echo "wrote $mpeg4"
+fi
+wav="$out/stream_3600s.wav"
+if [ ! -s "$wav" ]; then
+  ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 3600 -ac 2 -c:a pcm_s16le "$wav"
+  echo "wrote $wav"
 fi

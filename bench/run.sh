@@ -10,7 +10,9 @@
 # turns, RUNS rounds (default 5, at least 3). The table shows medians of wall time, CPU time
 # (user + system), peak RSS and minor page faults, the bytes copied in user space per input
 # byte (from one more run of each under build/libcopy_counter.so), and the ratios to ffmpeg in
-# the same mode and to cat. Outputs, and the reorder file of movie-first output (TEMP and
+# the same mode and to cat. A 60-minute 48 kHz stereo WAVE file is muxed plain and under the
+# Sony PCM preset (big-endian samples: every sample byte-swapped), against ffmpeg's stream
+# copy of it into a QuickTime file (ffmpeg writes no PCM into MP4). Outputs, and the reorder file of movie-first output (TEMP and
 # TMPDIR), go to a tmpfs (BENCH_TMPFS, default /dev/shm) with twice the 360 s pair free.
 # A 60 s 1080p MPEG-2 video stream runs in plain output against ffmpeg's copy of it.
 # The targets follow the table; the bench exits non-zero when one is missed.
@@ -34,6 +36,7 @@ for stream in stream_{60,120,360}s.{264,aac} stream_60s.m2v; do
 done
 [ -s "$bench/stream_j2k.j2k" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
 [ -s "$bench/stream_60s.m4v" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
+[ -s "$bench/stream_3600s.wav" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
 work=$(mktemp -d "${BENCH_TMPFS:-/dev/shm}/mp4mux-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 [ "$(stat -f -c %T "$work")" = tmpfs ] || echo "note: $work is not on a tmpfs" >&2
@@ -43,8 +46,8 @@ if [ "$(df -k --output=avail "$work" | tail -1)" -lt "$need_kb" ]; then
   exit 2
 fi
 
-# The command of contender "$1 $2" (cat; mp4mux or ffmpeg with plain, moov-first or
-# fragmented) on the files in $inputs, into $cmd.
+# The command of contender "$1 $2" (cat; mp4mux or ffmpeg with plain, moov-first, fragmented
+# or sony, the Sony PCM preset) on the files in $inputs, into $cmd.
 command_of() {
   local tool=$1 mode=${2:-} input
   case $tool in
@@ -54,27 +57,31 @@ command_of() {
       case $mode in
         plain) ;;
         cenc) cmd+=(--cenc "$work/keys.txt") ;;
+        sony) cmd+=(-p 5) ;;
         *) cmd+=("--$mode") ;;
       esac
       cmd+=(-o "$work/out.mp4" "${inputs[@]}")
       ;;
     ffmpeg)
       cmd=(ffmpeg -v error -y)
+      local format=mp4 aac=
       for input in "${inputs[@]}"; do
         case $input in
           *.264) cmd+=(-f h264 -i "$input") ;;
           *.j2k) cmd+=(-f j2k_pipe -i "$input") ;;
           *.m2v) cmd+=(-f mpegvideo -i "$input") ;;
           *.m4v) cmd+=(-f m4v -i "$input") ;;
-          *) cmd+=(-f aac -i "$input") ;;
+          *.wav) cmd+=(-i "$input") format=mov ;;
+          *) cmd+=(-f aac -i "$input") aac=1 ;;
         esac
       done
-      cmd+=(-c copy -bsf:a aac_adtstoasc)
+      cmd+=(-c copy)
+      [ -n "$aac" ] && cmd+=(-bsf:a aac_adtstoasc)
       case $mode in
         moov-first) cmd+=(-movflags +faststart) ;;
         fragmented) cmd+=(-movflags +frag_keyframe+empty_moov) ;;
       esac
-      cmd+=("$work/out.mp4")
+      cmd+=(-f "$format" "$work/out.mp4")
       ;;
   esac
 }
@@ -200,8 +207,14 @@ for s in 60 120 360; do
   inputs=("$bench/stream_${s}s.264" "$bench/stream_${s}s.aac")
   run_case "pair ${s}s"
 done
+contenders=("mp4mux plain" "ffmpeg plain" "mp4mux sony" "ffmpeg sony")
+inputs=("$bench/stream_3600s.wav")
+run_case "wav 3600s"
 
 echo
+for mode in plain sony; do
+  check "wav 3600s $mode: wall / ffmpeg" "$(field "wav 3600s mp4mux $mode" "wav 3600s ffmpeg $mode" 1)" '<=' 1.0
+done
 for mode in plain moov-first; do
   for s in 60 120; do
     check "${s}s $mode: wall / ffmpeg" "$(field "${s}s mp4mux $mode" "${s}s ffmpeg $mode" 1)" '<=' 1.0

@@ -76,32 +76,56 @@ int32_t BitstreamWriter::SeekByte(uint32_t pos) {
   return 0;
 }
 
+namespace {
+
+bool IsLengthForm(uint32_t fieldBytes) {
+  return fieldBytes == 1 || fieldBytes == 4 || fieldBytes == BitstreamWriter::kExpandableLength;
+}
+
+uint32_t ReservedBytes(uint32_t fieldBytes) {
+  return fieldBytes == BitstreamWriter::kExpandableLength ? 1 : fieldBytes;
+}
+
+// Seven bits per byte, high groups first, the top bit marking that another byte follows.
+void PutExpandable(uint8_t* field, uint32_t fieldBytes, uint32_t length) {
+  for (uint32_t i = 0; i < fieldBytes; ++i) {
+    const uint32_t shift = 7 * (fieldBytes - 1 - i);
+    field[i] = static_cast<uint8_t>(((length >> shift) & 0x7F) | (i + 1 < fieldBytes ? 0x80 : 0));
+  }
+}
+
+}  // namespace
+
 int32_t BitstreamWriter::BeginLength(uint32_t fieldBytes, LengthMark* mark) {
-  if (mark == nullptr || (fieldBytes != 1 && fieldBytes != 4) || !Fits(fieldBytes)) return Fail();
+  if (mark == nullptr || !IsLengthForm(fieldBytes) || !Fits(ReservedBytes(fieldBytes))) return Fail();
   mark->fieldPos = bytePos_;
   mark->fieldBytes = fieldBytes;
-  bytePos_ += fieldBytes;
+  bytePos_ += ReservedBytes(fieldBytes);
   bitPos_ = 0;
   return 0;
 }
 
 int32_t BitstreamWriter::EndLength(const LengthMark& mark) {
   if (error_) return kOverflow;
-  const uint64_t bodyStart = static_cast<uint64_t>(mark.fieldPos) + mark.fieldBytes;
-  if ((mark.fieldBytes != 1 && mark.fieldBytes != 4) || bodyStart > bytePos_) return Fail();
+  if (!IsLengthForm(mark.fieldBytes)) return Fail();
+  const uint64_t bodyStart = static_cast<uint64_t>(mark.fieldPos) + ReservedBytes(mark.fieldBytes);
+  if (bodyStart > bytePos_) return Fail();
   const uint32_t length = bytePos_ - static_cast<uint32_t>(bodyStart);
-  uint8_t* field = buffer_ + mark.fieldPos;
   if (mark.fieldBytes == 1) {
     if (length > 0x7F) return Fail();
-    field[0] = static_cast<uint8_t>(length);
+    buffer_[mark.fieldPos] = static_cast<uint8_t>(length);
     return 0;
   }
   if (length > 0x0FFFFFFF) return Fail();
-  // Seven bits per byte, high groups first, the top bit marking that another byte follows.
-  field[0] = static_cast<uint8_t>(0x80 | (length >> 21));
-  field[1] = static_cast<uint8_t>(0x80 | ((length >> 14) & 0x7F));
-  field[2] = static_cast<uint8_t>(0x80 | ((length >> 7) & 0x7F));
-  field[3] = static_cast<uint8_t>(length & 0x7F);
+  uint32_t fieldBytes = mark.fieldBytes;
+  if (fieldBytes == kExpandableLength) {
+    fieldBytes = length < (1u << 7) ? 1 : length < (1u << 14) ? 2 : length < (1u << 21) ? 3 : 4;
+    const uint32_t growth = fieldBytes - 1;
+    if (!Fits(growth)) return Fail();
+    std::memmove(buffer_ + bodyStart + growth, buffer_ + bodyStart, length);
+    bytePos_ += growth;
+  }
+  PutExpandable(buffer_ + mark.fieldPos, fieldBytes, length);
   return 0;
 }
 

@@ -10,10 +10,14 @@ class BitstreamWriter {
  public:
   static constexpr int32_t kOverflow = -1;
 
+  // Field size of the ISO/IEC 14496-1 expandable size in its shortest form: one byte is
+  // reserved, and EndLength moves the body up when the size needs more.
+  static constexpr uint32_t kExpandableLength = 0;
+
   // A reserved size field, filled in by EndLength once the body is written.
   struct LengthMark {
     uint32_t fieldPos;
-    uint32_t fieldBytes;  // 1, or 4 for the ISO/IEC 14496-1 four-byte form
+    uint32_t fieldBytes;  // 1, 4 for the ISO/IEC 14496-1 four-byte form, or kExpandableLength
   };
 
   BitstreamWriter() = default;
@@ -33,10 +37,12 @@ class BitstreamWriter {
   uint32_t GetBytePos() const { return bytePos_; }
   bool HasError() const { return error_; }
 
-  // Reserves a size field of 1 or 4 bytes at the current byte position.
+  // Reserves a size field of 1 or 4 bytes (one for kExpandableLength) at the current byte
+  // position.
   int32_t BeginLength(uint32_t fieldBytes, LengthMark* mark);
   // Writes the count of bytes since the reserved field into it; a count the field cannot
-  // hold (above 127 for one byte, above 2^28 - 1 for four) is an error.
+  // hold (above 127 for one byte, above 2^28 - 1 for four or the expandable form) is an
+  // error, and so is an expandable field whose growth passes the buffer.
   int32_t EndLength(const LengthMark& mark);
 
  private:

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "boxes/core/container_atom.h"
@@ -15,6 +16,7 @@
 #include "boxes/protection/protection_sys_spec_header_atom.h"
 #include "boxes/sample_entries/sample_description_atom.h"
 #include "boxes/sample_tables/composition_time_to_sample_atom.h"
+#include "spl/mpeg4/descriptors.h"
 
 namespace mp4box {
 
@@ -50,6 +52,17 @@ class CMP4MovieAtom : public CMP4ContainerAtom {
   int32_t SetTrackDimensions(uint32_t trackId, uint32_t width, uint32_t height);
   int32_t AddNullMediaHeader(uint32_t trackId, uint32_t handlerType);
 
+  // ES descriptors of tracks (movie_decoder_config.cpp). A new ES descriptor for the first
+  // track of the handler, from its first sample entry: ES_ID = the track ID, the decoder
+  // configuration with its decoder specific info, an SLConfig of predefined 0. kNoMemory
+  // without such a track or its sample description.
+  int32_t GetESDescriptorByHandler(uint32_t handlerType, std::unique_ptr<SPL_MPEG4::MPEG4DescriptorES>* out);
+  // The track keeps a copy of the descriptor; a dependsOn_ES_ID gives it a 'sync' reference.
+  int32_t SetTrackDecoderConfig(CMP4TrackAtom& track, const SPL_MPEG4::MPEG4DescriptorES& descriptor);
+  // Appends `referencedId` to the track's reference of `type` ('mpod', 'sync'), creating the
+  // 'tref' and the reference box when missing.
+  int32_t AddTrackReference(CMP4TrackAtom& track, uint32_t type, uint32_t referencedId);
+
   // Samples.
   int32_t AddSample(uint32_t trackId, uint32_t sampleNumber, uint64_t offset, uint64_t syncOffset,
                     uint32_t size, double duration, bool newChunk, uint32_t dependency, uint32_t pcmFrameSize);
@@ -59,8 +72,9 @@ class CMP4MovieAtom : public CMP4ContainerAtom {
   int32_t FinishTracks();
   // After FinishTracks: every track whose first picture is presented after 0 gets the edit
   // that starts its presentation there (media time = that composition delay, segment = the
-  // track duration), so that all tracks start together.
-  int32_t AddStartEdits();
+  // track duration), so that all tracks start together; with everyTrack the tracks that
+  // start at 0 get one too (media time 0).
+  int32_t AddStartEdits(bool everyTrack = false);
   int32_t ResetSampleTables();
   int32_t CheckLargeOffsets(uint64_t offset);
   int32_t ShiftChunkOffsets(uint64_t delta);

@@ -28,6 +28,10 @@ int32_t CMP4ObjectDescriptorAtom::AddTrackID(uint32_t trackId) {
   return kOk;
 }
 
+void CMP4ObjectDescriptorAtom::RemoveTrackID(uint32_t trackId) {
+  esIds_.erase(std::remove(esIds_.begin(), esIds_.end(), trackId), esIds_.end());
+}
+
 int32_t CMP4ObjectDescriptorAtom::Read(CMP4BaseStream& stream) {
   BoxReader reader = Reader(stream);
   ReadVersionAndFlags(reader);

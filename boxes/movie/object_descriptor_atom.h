@@ -18,6 +18,7 @@ class CMP4ObjectDescriptorAtom : public CMP4FullAtom {
   int32_t Write(CMP4BaseStream& stream) override;
   int32_t CalculateSize() override;
   int32_t AddTrackID(uint32_t trackId);
+  void RemoveTrackID(uint32_t trackId);
   uint8_t GetAudioProfileLevel() const { return profileLevels_[2]; }
   uint8_t GetVisualProfileLevel() const { return profileLevels_[3]; }
   void SetProfileLevel(size_t index, uint8_t value) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "boxes/core/container_atom.h"
 #include "boxes/movie/edit_atom.h"
@@ -13,6 +14,7 @@
 #include "boxes/movie/track_reference_atom.h"
 #include "boxes/sample_entries/sample_description_atom.h"
 #include "boxes/sample_tables/sample_table_atom.h"
+#include "spl/mpeg4/descriptors.h"
 
 namespace mp4box {
 
@@ -48,6 +50,9 @@ class CMP4TrackAtom : public CMP4ContainerAtom {
   // track's edit list, creating the 'edts' when the track has none; *index, when given, is
   // the entry's position.
   int32_t AddEdit(uint64_t segmentDuration, int64_t mediaTime, uint32_t* index);
+  // The ES descriptor kept for the track's stream (object descriptor output); null when none.
+  const SPL_MPEG4::MPEG4DescriptorES* GetDecoderConfig() const { return decoderConfig_.get(); }
+  void SetDecoderConfig(std::unique_ptr<SPL_MPEG4::MPEG4DescriptorES> config) { decoderConfig_ = std::move(config); }
 
  protected:
   size_t GetDefaultChildTypes(uint32_t* types) const override;
@@ -57,6 +62,7 @@ class CMP4TrackAtom : public CMP4ContainerAtom {
   CMP4EditAtom* edit_ = nullptr;
   CMP4TrackReferenceAtom* trackReference_ = nullptr;
   CMP4MediaAtom* media_ = nullptr;
+  std::unique_ptr<SPL_MPEG4::MPEG4DescriptorES> decoderConfig_;
 };
 
 }  // namespace mp4box

@@ -134,7 +134,6 @@ int32_t CMP4ESDAtom::Write(CMP4BaseStream& stream) {
     esId = 2;
   } else if (handlerType_ == FourCC("sdsm")) {
     esId = 1;
-    bufferSize = 3;
   }
   if (values != nullptr && values->defaultBitrate != 0) {
     if (maxBitrate_ == 0) maxBitrate_ = values->defaultBitrate;
@@ -212,9 +211,13 @@ int32_t CMP4ESDAtom::ReadDescriptors(BoxReader& reader) {
     reader.Bytes(decoderSpecificInfo_.data(), dsiLength);
     reader.U8(nextTag);
   }
-  // The SLConfigDescriptor ends the ES_Descriptor; its fields are fixed for files.
+  // The SLConfigDescriptor ends the ES_Descriptor; beyond its predefined value its fields are
+  // fixed for files.
   const uint32_t slLength = ReadExpandableSize(reader);
-  reader.Skip(slLength);
+  if (slLength > 0) {
+    reader.U8(slPredefined_);
+    reader.Skip(slLength - 1);
+  }
   return kOk;
 }
 

@@ -67,6 +67,8 @@ class CMP4ESDAtom : public CMP4FullAtom {
   uint32_t GetMaxBitrate() const { return maxBitrate_; }
   void SetMaxBitrate(uint32_t rate) { maxBitrate_ = rate; }
   uint32_t GetAvgBitrate() const { return avgBitrate_; }
+  // The SLConfigDescriptor's predefined value as read (2, the one files use, is written).
+  uint8_t GetSLPredefined() const { return slPredefined_; }
   void SetAvgBitrate(uint32_t rate) { avgBitrate_ = rate; }
 
   EsStreamProperties& Properties() { return properties_; }
@@ -84,6 +86,7 @@ class CMP4ESDAtom : public CMP4FullAtom {
   uint32_t bufferSizeDB_ = 0;
   uint32_t maxBitrate_ = 0;
   uint32_t avgBitrate_ = 0;
+  uint8_t slPredefined_ = 2;
   std::vector<uint8_t> decoderSpecificInfo_;
   EsStreamProperties properties_;
 };

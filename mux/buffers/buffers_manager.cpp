@@ -9,6 +9,7 @@
 #include "boxes/core/box_status.h"
 #include "mux/buffers/parser_factory.h"
 #include "mux/buffers/stream_buffer_collect.h"
+#include "mux/buffers/video_duration_visitor.h"
 #include "parsers/framework/media_time.h"
 
 namespace {
@@ -105,7 +106,9 @@ int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record) {
     SetUpDurationChunks(*buffer);
   }
   buffers[record.track_id] = buffer.get();
-  buffer.release();
+  CMP4Buffer& added = *buffer.release();
+  // A stream set up after the start of output learns the duration the others were told.
+  if (announcedFrameDuration >= 0) AnnounceFrameDuration(added);
   return 0;
 }
 
@@ -351,14 +354,23 @@ int32_t CMP4BuffersManager::OnOutputStarted() {
       lead->SetChunkMode(InCollectingProfile(settings) ? kChunkCollected : kChunkByGroup);
       lead->SetSyncSamplesRequired(1);
     }
-    return 0;
+    announcedFrameDuration = videoFrameDuration;
+  } else {
+    leadTrack = buffers.begin()->first;
+    for (auto& entry : buffers) {
+      entry.second->SetChunkMode(kChunkByDuration);
+      entry.second->SetDueDuration(AudioChunkDuration());
+    }
+    announcedFrameDuration = PcmFrameCutter::kDefaultVideoFrameDuration;
   }
-  leadTrack = buffers.begin()->first;
-  for (auto& entry : buffers) {
-    entry.second->SetChunkMode(kChunkByDuration);
-    entry.second->SetDueDuration(AudioChunkDuration());
-  }
+  for (auto& entry : buffers) AnnounceFrameDuration(*entry.second);
   return 0;
+}
+
+void CMP4BuffersManager::AnnounceFrameDuration(CMP4Buffer& buffer) {
+  CVideoDurationVisitor visitor(announcedFrameDuration);
+  buffer.Accept(visitor);
+  buffer.AcceptInParser(visitor);
 }
 
 int32_t CMP4BuffersManager::ResetAll() {

@@ -117,6 +117,8 @@ class CMP4BuffersManager {
   // The lead buffer has ended and emptied while `trackId`'s buffer still holds samples.
   bool LeadDrainedBefore(uint32_t trackId) const;
   int64_t AudioChunkDuration() const;
+  // The buffer, then its parser, accepts the video-duration visitor of the start of output.
+  void AnnounceFrameDuration(CMP4Buffer& buffer);
 
   IBuffersManagerOwner& owner;
   std::map<uint32_t, CMP4Buffer*> buffers;  // owned
@@ -124,6 +126,8 @@ class CMP4BuffersManager {
   uint32_t cursor = 0;  // track ID of the ready set's next entry; 0 = the first
   int64_t videoFrameDuration = -1;
   int64_t audioFrameDuration = -1;
+  // The video frame duration handed to the buffers at start of output; -1 before.
+  int64_t announcedFrameDuration = -1;
   bool hasMark = false;
   int64_t firstMark = 0;
   uint32_t leadTrack = 0;

@@ -14,6 +14,8 @@
 #include "parsers/jpeg2000/parser_mjp2.h"
 #include "parsers/mpeg2/parser.h"
 #include "parsers/mpeg4/parser.h"
+#include "parsers/pcm/parser_qv_lpcm.h"
+#include "parsers/pcm/parser_wave.h"
 
 namespace {
 
@@ -61,6 +63,17 @@ CMP4StreamParserBase* CreateDtsHd(CMP4Buffer& owner, const mp4_stream_info&, CMP
   return new (std::nothrow) CMP4StreamParserDTSHD(&owner);
 }
 
+// "twos" samples are big-endian, "sowt" little-endian.
+CMP4StreamParserBase* CreateWave(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager&) {
+  auto* parser = new (std::nothrow) CMP4StreamParserWave(&owner, &record);
+  if (parser) parser->SetByteOrder(record.codec != FourCC("sowt"));
+  return parser;
+}
+
+CMP4StreamParserBase* CreateQvLpcm(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserQV_LPCM(&owner, &record);
+}
+
 struct FactoryRow {
   uint32_t codec;
   CMP4StreamParserBase* (*create)(CMP4Buffer&, const mp4_stream_info&, CMP4BuffersManager&);
@@ -80,6 +93,9 @@ constexpr FactoryRow kParsers[] = {
     {FourCC("dtsh"), CreateDtsHd},
     {FourCC("dtsl"), CreateDtsHd},
     {FourCC("dtse"), CreateDtsHd},
+    {FourCC("twos"), CreateWave},
+    {FourCC("sowt"), CreateWave},
+    {FourCC("lpcm"), CreateQvLpcm},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "mux/engine/engine.h"
 #include "mux/engine/jpeg2000_stream_setup.h"
 #include "mux/engine/mpeg2_stream_setup.h"
+#include "mux/engine/pcm_stream_setup.h"
 #include "spl/h263/stream_descriptor.h"
 #include "spl/h264/stream_descriptor.h"
 #include "spl/mpeg4/stream_descriptor.h"
@@ -133,7 +134,8 @@ int32_t UndetectedStatus(const mp4_data_record& data, bool pushed) {
 
 }  // namespace
 
-int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_record& data, uint32_t reserved_id) {
+int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_record& data, uint32_t reserved_id,
+                                          PcmFraming* framing) {
   int32_t status = 0;
   DtsDetection dts = DtsDetection::kNone;
   SPL_H264::H264StreamDescriptor h264;
@@ -155,6 +157,12 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
     }
     if (status == 0) status = SetupH263Record(data, record);
     if (status == 0) {
+      status = SetupPcmRecordByDetection(data.data, data.length, box_settings_.bIsSonyPcm != 0,
+                                         owner_.Callbacks().wrn_printf, record, framing);
+      if (status == kStreamNotSettled && data.length >= kDetectionWindow) status = kStreamNotSupported;
+      if (status == kStreamNotSettled) return status;
+    }
+    if (status == 0) {
       dts = SetupDtsRecordByDetection(data.data, data.length, strict != 0, record, &status);
       if (dts != DtsDetection::kNone && status == 0) status = 1;
     }
@@ -168,7 +176,7 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
   if (status >= 0 && record.info().track_id == 0) status = track_ids_.Assign(record.info().handler, &record.info().track_id, reserved_id);
   if (status >= 0) status = SetupTrackForStream(record);
   if (dts != DtsDetection::kNone && owner_.Callbacks().wrn_printf) owner_.Callbacks().wrn_printf(DtsDetectedFormat(dts), status);
-  return status;
+  return status == 0 && framing->framing_header ? kDropFramingHeader : status;
 }
 
 }  // namespace mp4mux

@@ -28,6 +28,7 @@ int32_t TrackIdAllocator::Assign(uint32_t handler, uint32_t* track_id, uint32_t 
   if (settings_.bIsISMACompatibility) {
     if (kind == Kind::kVideo) *track_id = next_isma_video_++;
     if (kind == Kind::kAudio) *track_id = next_isma_audio_++;
+    if (kind == Kind::kOther) *track_id = next_isma_other_++;
   } else if (settings_.bISForSonyPSP) {
     if (kind == Kind::kVideo || kind == Kind::kAudio) {
       uint8_t& count = kind == Kind::kVideo ? counts_.video : counts_.audio;
@@ -56,6 +57,7 @@ void TrackIdAllocator::Reset() {
   last_generic_ = 0;
   next_isma_video_ = kFirstIsmaVideo;
   next_isma_audio_ = kFirstIsmaAudio;
+  next_isma_other_ = kFirstIsmaOther;
 }
 
 }  // namespace mp4mux

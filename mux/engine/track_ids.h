@@ -30,6 +30,8 @@ class TrackIdAllocator {
  private:
   static constexpr uint32_t kFirstIsmaVideo = 201;
   static constexpr uint32_t kFirstIsmaAudio = 101;
+  // ISMA output numbers its scene and object descriptor tracks 1 and 2.
+  static constexpr uint32_t kFirstIsmaOther = 3;
 
   const mp4_box_settings& settings_;
   bool Generic() const;
@@ -38,6 +40,7 @@ class TrackIdAllocator {
   uint32_t last_generic_ = 0;  // highest number the generic numbering handed out
   uint32_t next_isma_video_ = kFirstIsmaVideo;
   uint32_t next_isma_audio_ = kFirstIsmaAudio;
+  uint32_t next_isma_other_ = kFirstIsmaOther;
 };
 
 }  // namespace mp4mux

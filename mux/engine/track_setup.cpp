@@ -8,6 +8,8 @@
 #include "mux/engine/aac_stream_setup.h"
 #include "mux/engine/engine.h"
 #include "mux/engine/jpeg2000_stream_setup.h"
+#include "mux/engine/pcm_stream_setup.h"
+#include "parsers/pcm/pcm_frame_cutter.h"
 
 namespace mp4mux {
 namespace {
@@ -49,7 +51,10 @@ int32_t CMP4MuxerEngine::CheckCodecForMode(const mp4_stream_info& info) const {
 
 int32_t CMP4MuxerEngine::SetupTrackForStream(const StreamRecord& record) {
   const mp4_stream_info& info = record.info();
-  int32_t status = manager_->RegisterStream(info, FrameDuration(info.frame_period));
+  // A PCM sample holds one video frame's audio, 40 ms while no video says otherwise.
+  const int64_t frame_duration = IsPcmRecordCodec(info.codec) ? PcmFrameCutter::kDefaultVideoFrameDuration
+                                                               : FrameDuration(info.frame_period);
+  int32_t status = manager_->RegisterStream(info, frame_duration);
   if (status < 0) return status;
   const bool mode_without_iods = box_settings_.bISForSonyPSP || box_settings_.bIsSonyPcm ||
                                  box_settings_.bIsQuickTimeFormat || box_settings_.bIsMJ2Format ||
@@ -109,12 +114,15 @@ int32_t CMP4MuxerEngine::SetupFromRecord(StreamRecord& record) {
   // A DTS record's configuration is one whole frame; without one its rate and channel count
   // fill the 'ddts' box.
   const bool dts = info.handler == FourCC("soun") && IsOneOf(info.codec, {"dtsc", "dtsh", "dtsl", "dtse"});
-  if (!video && !aac && !dts) return kEngineUnsupported;
+  const bool pcm = info.handler == FourCC("soun") && IsPcmRecordCodec(info.codec);
+  if (!video && !aac && !dts && !pcm) return kEngineUnsupported;
   if (info.codec == FourCC("jp2c")) CompleteHostJpeg2000Record(owner_.Settings().InputVideoTimescale, info);
-  if (aac) {
-    status = CompleteHostAacRecord(record);
+  if (aac || pcm) {
+    status = aac ? CompleteHostAacRecord(record) : CompleteHostPcmRecord(record);
     if (status < 0) return status;
   }
+  // ISMA output keeps 1 and 2 for its scene and object descriptor tracks.
+  if (box_settings_.bIsISMACompatibility && (info.track_id == 1 || info.track_id == 2)) return kEngineInvalid;
   if (info.track_id == 0) {
     status = track_ids_.Assign(info.handler, &info.track_id);
     if (status < 0) return status;

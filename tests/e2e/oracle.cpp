@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -101,6 +102,32 @@ std::string InputFormatOption(const std::string& input_format) {
   return input_format.empty() ? "" : "-f " + ShellQuote(input_format) + " ";
 }
 
+// Indices of the streams whose codec_type is data, from ffprobe's compact stream lines.
+std::set<std::string> DataStreamIndices(const std::string& probe_output) {
+  std::set<std::string> indices;
+  std::istringstream lines(probe_output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.compare(0, 13, "stream|index=") != 0) continue;
+    if (line.find("|codec_type=data|") == std::string::npos) continue;
+    indices.insert(line.substr(13, line.find('|', 13) - 13));
+  }
+  return indices;
+}
+
+// ffprobe has no decoder for data tracks (timecode, subtitles as data, scene and object
+// descriptor streams) and says so once per such stream; that notice is not a fault of the
+// file. Every other line, or the notice twice or for another stream, is.
+bool OnlyDataTrackNotices(const std::string& probe_output, const std::string& diagnostics) {
+  const std::string notice = "Unsupported codec with id 0 for input stream ";
+  std::set<std::string> unnoticed = DataStreamIndices(probe_output);
+  std::istringstream lines(diagnostics);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.compare(0, notice.size(), notice) != 0) return false;
+    if (unnoticed.erase(line.substr(notice.size())) != 1) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int RunCommand(const std::string& command, std::string* out, std::string* err) {
@@ -155,7 +182,7 @@ ProbeResult ProbeClean(const std::string& file) {
   result.exit_code = RunCommand(
       "ffprobe -v warning -show_streams -show_packets -of compact " + ShellQuote(file),
       &result.output, &result.diagnostics);
-  result.clean = result.exit_code == 0 && result.diagnostics.empty();
+  result.clean = result.exit_code == 0 && OnlyDataTrackNotices(result.output, result.diagnostics);
   return result;
 }
 

@@ -21,7 +21,8 @@ bool ToolsAvailable();
 bool RunningUnderCi();
 
 struct ProbeResult {
-  bool clean = false;       // exit status 0 and nothing on stderr
+  bool clean = false;       // exit status 0 and nothing on stderr but one "Unsupported codec
+                            // with id 0 for input stream N" per data stream N
   int exit_code = -1;
   std::string output;       // ffprobe's stdout
   std::string diagnostics;  // ffprobe's stderr

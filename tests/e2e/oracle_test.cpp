@@ -38,14 +38,15 @@ size_t FindTopLevelBox(const std::string& file, const std::string& type) {
 
 // ffmpeg's own MP4 of the no-B-frames H.264 fixture and the ADTS fixture, both copied.
 // The name holds a quote and a space, so every oracle command must quote it.
-std::string MuxFixtures(const oracle::TempDir& dir) {
+// extra_options go before the output name (a timecode track: "-timecode 01:00:00:00 ").
+std::string MuxFixtures(const oracle::TempDir& dir, const std::string& extra_options = "") {
   std::string mp4 = dir.File("it's muxed.mp4");
   std::string err;
   int status = oracle::RunCommand(
       "ffmpeg -nostdin -v error -r 25 -f h264 -i " +
           ShellQuote(oracle::FixturePath("h264_nobframes.264")) + " -i " +
           ShellQuote(oracle::FixturePath("aac_lc.adts")) + " -map 0 -map 1 -c copy " +
-          ShellQuote(mp4),
+          extra_options + ShellQuote(mp4),
       nullptr, &err);
   EXPECT_EQ(status, 0) << err;
   return mp4;
@@ -138,15 +139,39 @@ TEST(Oracle, AudioMd5IsTheMd5OfTheDecodedS16le) {
   EXPECT_EQ(oracle::AudioMd5(latm), md5sum.substr(0, 32));
 }
 
+// A copy of the MP4 whose 'mdat' claims 8 bytes less than it holds; "" when it failed.
+std::string ShortMdatCopy(const oracle::TempDir& dir, const std::string& mp4) {
+  std::string file = ReadFile(mp4);
+  size_t mdat = FindTopLevelBox(file, "mdat");
+  if (mdat == std::string::npos) return "";
+  WriteBe32(&file, mdat, ReadBe32(file, mdat) - 8);
+  std::string damaged = dir.File("short_mdat.mp4");
+  return WriteFile(damaged, file) ? damaged : "";
+}
+
 TEST(Oracle, LoweredMdatSizeFailsProbe) {
   REQUIRE_ORACLE();
   oracle::TempDir dir;
-  std::string file = ReadFile(MuxFixtures(dir));
-  size_t mdat = FindTopLevelBox(file, "mdat");
-  ASSERT_NE(mdat, std::string::npos);
-  WriteBe32(&file, mdat, ReadBe32(file, mdat) - 8);
-  std::string damaged = dir.File("short_mdat.mp4");
-  ASSERT_TRUE(WriteFile(damaged, file));
+  std::string damaged = ShortMdatCopy(dir, MuxFixtures(dir));
+  ASSERT_FALSE(damaged.empty());
+  EXPECT_FALSE(oracle::ProbeClean(damaged).clean);
+}
+
+// ffprobe notes once for each data track that it has no decoder; a timecode track is one.
+// The notice is accepted, but not the other complaints about a damaged file with such a track.
+TEST(Oracle, DataTrackNoticeIsAcceptedOncePerDataStream) {
+  REQUIRE_ORACLE();
+  oracle::TempDir dir;
+  std::string mp4 = MuxFixtures(dir, "-timecode 01:00:00:00 ");
+  oracle::ProbeResult probe = oracle::ProbeClean(mp4);
+  EXPECT_TRUE(probe.clean) << probe.diagnostics;
+  EXPECT_NE(probe.output.find("codec_type=data"), std::string::npos);
+  EXPECT_NE(probe.diagnostics.find("Unsupported codec with id 0 for input stream"),
+            std::string::npos)
+      << "the notice this allowance is for";
+
+  std::string damaged = ShortMdatCopy(dir, mp4);
+  ASSERT_FALSE(damaged.empty());
   EXPECT_FALSE(oracle::ProbeClean(damaged).clean);
 }
 

@@ -65,6 +65,11 @@ TEST(BitstreamWriterTest, LengthBackPatch) {
       {1, 128, {}},
       {4, 128, {0x80, 0x80, 0x81, 0x00}},
       {4, 0x12, {0x80, 0x80, 0x80, 0x12}},
+      {SPL::BitstreamWriter::kExpandableLength, 0x12, {0x12}},
+      {SPL::BitstreamWriter::kExpandableLength, 127, {0x7F}},
+      {SPL::BitstreamWriter::kExpandableLength, 128, {0x81, 0x00}},
+      {SPL::BitstreamWriter::kExpandableLength, 300, {0x82, 0x2C}},
+      {SPL::BitstreamWriter::kExpandableLength, 16384, {0x81, 0x80, 0x00}},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> buf(1 + 4 + c.body + 2, 0xEE);
@@ -82,7 +87,9 @@ TEST(BitstreamWriterTest, LengthBackPatch) {
     } else {
       EXPECT_EQ(result, 0);
       EXPECT_TRUE(std::equal(c.field.begin(), c.field.end(), buf.begin() + 1));
-      EXPECT_EQ(buf[1 + c.fieldBytes], 0x55);
+      EXPECT_EQ(buf[1 + c.field.size()], 0x55);
+      EXPECT_EQ(buf[c.field.size() + c.body], 0x55) << "the whole body follows the field";
+      EXPECT_EQ(w.GetBytePos(), 1 + c.field.size() + c.body);
     }
     EXPECT_EQ(buf[buf.size() - 1], 0xEE);
     EXPECT_EQ(buf[buf.size() - 2], 0xEE);
@@ -92,6 +99,14 @@ TEST(BitstreamWriterTest, LengthBackPatch) {
   w.Init(b, 8);
   SPL::BitstreamWriter::LengthMark mark{};
   EXPECT_NE(w.BeginLength(2, &mark), 0);
+
+  // An expandable field that must grow past the end of the buffer is refused.
+  std::vector<uint8_t> tight(1 + 1 + 128);
+  w.Init(tight.data(), static_cast<uint32_t>(tight.size()));
+  w.PutByte(0x03);
+  ASSERT_EQ(w.BeginLength(SPL::BitstreamWriter::kExpandableLength, &mark), 0);
+  ASSERT_EQ(w.PutBytes(std::vector<uint8_t>(128, 0x55).data(), 128), 0);
+  EXPECT_NE(w.EndLength(mark), 0);
 }
 
 std::vector<uint8_t> Unread(const SPL::BufferSequential& b) {

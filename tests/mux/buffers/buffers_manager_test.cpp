@@ -496,6 +496,7 @@ TEST(BuffersManager, ProviderIsAskedOnlyForStreamsWhoseParsersEncrypt) {
       {Record(4, "soun", "dtsc"), true}, {Record(4, "soun", "dtsh"), true},  {Record(4, "soun", "dtsl"), true},
       {Record(4, "soun", "dtse"), true}, {Record(4, "vide", "mpg2"), false}, {Record(4, "vide", "mp4 "), false},
       {Record(4, "vide", "h263"), false}, {Record(4, "vide", "jp2c"), false}, {Record(4, "vide", "mjpg"), false},
+      {Record(4, "soun", "lpcm"), true},  {Record(4, "soun", "twos"), false}, {Record(4, "soun", "sowt"), false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.record.codec);

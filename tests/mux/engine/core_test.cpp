@@ -169,10 +169,18 @@ TEST(EngineDetection, H264SetsUpAVideoTrack) {
 }
 
 // Other modes are refused at start-up with a line naming the setting and the host's value.
-TEST(EngineDetection, FlashAcceptsH264AndOtherModesAreRefused) {
-  Rig flash;
-  flash.owner.settings.stream_compatibility = 6;
-  EXPECT_FALSE(MuxStreams(flash, {Fixture("h264_nobframes.264")}).empty());
+// Sony PCM starts, but takes no H.264.
+TEST(EngineDetection, FlashAndIsmaAcceptH264AndOtherModesAreRefused) {
+  for (int32_t compatibility : {6, 3}) {
+    Rig accepted;
+    accepted.owner.settings.stream_compatibility = compatibility;
+    const std::string file = MuxStreams(accepted, {Fixture("h264_nobframes.264")});
+    EXPECT_FALSE(file.empty()) << compatibility;
+    EXPECT_EQ(file.find("odsm") != std::string::npos, compatibility == 3) << "the object descriptor track";
+  }
+  Rig sony;
+  sony.owner.settings.stream_compatibility = 5;
+  EXPECT_EQ(sony.engine.Init(), 0);
   struct Case {
     int32_t format;
     int32_t compatibility;  // the internal value
@@ -185,7 +193,7 @@ TEST(EngineDetection, FlashAcceptsH264AndOtherModesAreRefused) {
       {0, 10, 0, "stream compatibility 11"},
       {1, 0, 1, "buffering mode 1"},
   };
-  for (int32_t compatibility : {1, 2, 3, 4, 5, 7, 8, 9}) {
+  for (int32_t compatibility : {1, 2, 4, 7, 8, 9}) {
     cases.push_back({mp4mux::kFormat3gp, compatibility, 0, "stream compatibility " + std::to_string(compatibility)});
   }
   for (const Case& c : cases) {
@@ -199,6 +207,31 @@ TEST(EngineDetection, FlashAcceptsH264AndOtherModesAreRefused) {
   Rig fragmented;
   fragmented.owner.settings.fragmented = 1;
   EXPECT_EQ(fragmented.engine.Init(), 0);
+}
+
+// ISMA output numbers its scene and object descriptor tracks 1 and 2: a host record that
+// names either is refused, in that mode only.
+TEST(EngineSetup, IsmaRefusesHostRecordsNamingItsCommandTracks) {
+  for (const uint32_t track_id : {1u, 2u}) {
+    for (const int32_t compatibility : {3, 0}) {
+      Rig rig;
+      rig.owner.settings.stream_compatibility = compatibility;
+      ASSERT_EQ(rig.engine.Init(), 0);
+      mp4_stream_info info{};
+      info.track_id = track_id;
+      info.handler = mp4box::FourCC("soun");
+      info.codec = mp4box::FourCC("aac ");
+      info.rate = 48000;
+      info.channels = 2;
+      uint32_t id = 0;
+      const int32_t status = rig.engine.AddStreamInfo(info, &id);
+      if (compatibility == 3) {
+        EXPECT_EQ(status, -28) << track_id;
+      } else {
+        EXPECT_NE(status, -28) << track_id;
+      }
+    }
+  }
 }
 
 // Track 1's buffer with its stream set up from the fixture's parameter sets, output started.
@@ -535,10 +568,18 @@ TEST(EngineFinish, ResetGivesAFreshEngine) {
 // is never reported as success), and nothing leaks (checked under LeakSanitizer).
 TEST(EngineFinish, AllocationFailuresGiveNoMemory) {
   const std::string stream = Fixture("h264_nobframes.264").substr(0, 20000);
-  for (const int32_t atom_ordering : {0, 1}) {
-    SCOPED_TRACE("atom ordering " + std::to_string(atom_ordering));
-    auto run = [&stream, atom_ordering](Rig& rig) {
+  // Plain, movie first, and ISMA (with its object descriptor and scene tracks).
+  const struct {
+    int32_t atom_ordering;
+    int32_t compatibility;
+  } modes[] = {{0, 0}, {1, 0}, {0, 3}};
+  for (const auto& mode : modes) {
+    const int32_t atom_ordering = mode.atom_ordering;
+    SCOPED_TRACE("atom ordering " + std::to_string(atom_ordering) + ", compatibility " +
+                 std::to_string(mode.compatibility));
+    auto run = [&stream, atom_ordering, mode](Rig& rig) {
       rig.owner.settings.atom_ordering = atom_ordering;
+      rig.owner.settings.stream_compatibility = mode.compatibility;
       int32_t status = rig.engine.Init();
       rig.engine.SetAnnouncedStreams(1);
       uint32_t id = 0;

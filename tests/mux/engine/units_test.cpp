@@ -46,7 +46,7 @@ TEST(EngineTrackIds, ModesTable) {
       {"sony pcm", [](mp4_box_settings& s) { s.bIsSonyPcm = 1; },
        {{kVide, 0, 1}, {kSoun, 0, 2}, {kSoun, 0, 3}, {kSubt, 0, 77}}},
       {"isma", [](mp4_box_settings& s) { s.bIsISMACompatibility = 1; },
-       {{kVide, 0, 201}, {kSoun, 0, 101}, {kSoun, 0, 102}, {kVide, 0, 202}, {kSubt, 0, 77}}},
+       {{kVide, 0, 201}, {kSoun, 0, 101}, {kSoun, 0, 102}, {kVide, 0, 202}, {kSubt, 0, 3}, {kSubt, 0, 4}}},
   };
   for (const auto& c : cases) {
     mp4_box_settings settings{};
