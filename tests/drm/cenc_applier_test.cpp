@@ -151,7 +151,9 @@ TEST(CencApplier, SamplesDecryptWithTheirReportedIVsAndPairs) {
           EXPECT_EQ(Decrypt(f, a.key), clear) << size;
           anyChanged = anyChanged || f.data != clear;
           EXPECT_EQ(f.ivSize, ivSize);
-          if (ivSize == 8) EXPECT_EQ(std::vector<uint8_t>(f.iv.begin() + 8, f.iv.end()), std::vector<uint8_t>(8, 0));
+          if (ivSize == 8) {
+            EXPECT_EQ(std::vector<uint8_t>(f.iv.begin() + 8, f.iv.end()), std::vector<uint8_t>(8, 0));
+          }
           EXPECT_TRUE(ivs.insert(std::vector<uint8_t>(f.iv.begin(), f.iv.begin() + ivSize)).second) << "IV reused";
           EXPECT_EQ(f.pairs.empty(), !subSamples);
         }
@@ -208,7 +210,9 @@ TEST(CencApplier, SplitsAndMergesSubSamples) {
       EXPECT_EQ(f.pairs[i].protectedBytes, c.pairs[i].protectedBytes) << i;
     }
     EXPECT_EQ(Decrypt(f, a.key), Joined(parts));
-    if (c.streamType != kH264) EXPECT_EQ(f.data, Joined(parts));
+    if (c.streamType != kH264) {
+      EXPECT_EQ(f.data, Joined(parts));
+    }
   }
 }
 
