@@ -6,6 +6,7 @@
 
 #include "boxes/core/container_atom.h"
 #include "boxes/movie/data_information_atom.h"
+#include "boxes/movie/graphic_media_header.h"
 #include "boxes/movie/handler_reference_atom.h"
 #include "boxes/movie/media_information_header_atom.h"
 #include "boxes/sample_tables/sample_table_atom.h"
@@ -20,7 +21,9 @@ class CMP4MediaInformationAtom : public CMP4ContainerAtom {
   // Media information header type for the handler; the QuickTime data handler becomes 'alis'.
   int32_t SetMediaHandler(uint32_t code);
   CMP4SampleTableAtom* GetSampleTable() const { return sampleTable_; }
-  CMP4MediaInformationHeaderAtom* GetHeader() const { return header_; }
+  // The media information header: the 'gmhd' container of a timecode track, else the box
+  // whose type follows the handler.
+  const CMP4BaseAtom* GetHeader() const;
 
  protected:
   size_t GetDefaultChildTypes(uint32_t* types) const override;
@@ -28,7 +31,10 @@ class CMP4MediaInformationAtom : public CMP4ContainerAtom {
  private:
   int32_t ReadSampleEntries(bool headerReadLast);
 
+  int32_t UseGraphicHeader();
+
   CMP4MediaInformationHeaderAtom* header_ = nullptr;
+  CGraphicMediaHeader* graphicHeader_ = nullptr;
   CMP4HandlerReferenceAtom* dataHandler_ = nullptr;
   CMP4DataInformationAtom* dataInformation_ = nullptr;
   CMP4SampleTableAtom* sampleTable_ = nullptr;

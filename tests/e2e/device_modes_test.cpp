@@ -225,7 +225,9 @@ TEST_P(DevicePreset, PlaysAsTheSourcesWithTheModesBoxes) {
         CheckPspBoxes(file, top, tracks, "h264");
         continue;
       }
-      if (preset != "4" && preset != "0x5010" && !moov_first) EXPECT_EQ(mdat.header, 8u) << "32-bit media data size";
+      if (preset != "4" && preset != "0x5010" && !moov_first) {
+        EXPECT_EQ(mdat.header, 8u) << "32-bit media data size";
+      }
       ASSERT_EQ(video->edit_times.size(), 1u);
       EXPECT_EQ(video->edit_times[0], video->first_composition_offset);
       ASSERT_EQ(audio->edit_times.size(), 1u);
