@@ -182,6 +182,10 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   int32_t SetPspMetadata();
   int32_t AddMovieMetadataBox();
   int32_t AddExtendedChild(mp4box::CMP4TrackAtom& track, uint32_t kind);
+  // QuickTime output with a timecode start (timecode_track.cpp): the timecode track, at the
+  // start of finishing; a video without a frame rate or a start out of range gives a warning
+  // and no track.
+  int32_t AddTimecodeTrack();
   // ISMA output (isma.cpp): the object descriptor and scene description tracks, before the
   // media data size is set.
   int32_t AddIsmaObjectDescriptors();

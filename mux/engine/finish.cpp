@@ -38,6 +38,9 @@ int32_t CMP4MuxerEngine::Finish() {
   }
   // A flush that fails has lost samples: the file would lack them, so the finish fails.
   int32_t status = manager_->FlushAll();
+  if (status >= 0 && !fragmented_ && box_settings_.bIsQuickTimeFormat && box_settings_.timecodeStart != 0) {
+    status = AddTimecodeTrack();
+  }
   if (status < 0) return status;
   manager_->ProcessBuffers();
   status = WriteOutput(true);

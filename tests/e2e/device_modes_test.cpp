@@ -328,3 +328,101 @@ TEST(DeviceModes, PspAndQuickTimeOnTwoThreads) {
 }
 
 }  // namespace
+
+namespace {
+
+// QuickTime output with a timecode start of an hour: a third track of handler 'tmcd' whose
+// one sample is the start frame, read by ffprobe as the timecode 01:00:00:00.
+TEST(DeviceModes, QuickTimeTimecodeTrack) {
+  REQUIRE_ORACLE();
+  oracle::TempDir dir;
+  const std::vector<std::string> inputs = {oracle::FixturePath(kVideo), oracle::FixturePath(kAudio)};
+  const std::vector<std::string> source_hashes = oracle::VideoHashes(inputs[0], true);
+  const std::string source_md5 = oracle::AudioMd5(inputs[1]);
+  for (const bool moov_first : {false, true}) {
+    SCOPED_TRACE(moov_first ? "movie first" : "plain");
+    enginetest::MuxOptions options;
+    options.preset = 4;
+    options.timecode_start = 3600;
+    options.moov_first = moov_first;
+    options.warnings_as_errors = true;
+    const std::string out = dir.File("qt.mov");
+    const auto run = enginetest::MuxFiles(inputs, out, options);
+    ASSERT_EQ(run.run, 0);
+    EXPECT_EQ(run.errors, std::vector<std::string>{"Set media time offset to 1\n"});
+    const oracle::ProbeResult probe = oracle::ProbeClean(out);
+    EXPECT_TRUE(probe.clean) << probe.diagnostics;
+    EXPECT_EQ(aace2e::Ffprobe("-select_streams d:0 -show_entries stream=codec_tag_string:stream_tags=timecode "
+                              "-of default=nw=1", out),
+              "codec_tag_string=tmcd\nTAG:timecode=01:00:00:00\n");
+    EXPECT_EQ(oracle::VideoHashes(out), source_hashes);
+    EXPECT_EQ(oracle::AudioMd5(out), source_md5);
+
+    const std::string file = oracle::ReadFile(out);
+    const std::vector<Box> top = WalkBoxes(file, 0, file.size());
+    ASSERT_FALSE(top.empty());
+    EXPECT_EQ(ReadBrands(file, top[0]).major, "qt  ");
+    Box moov;
+    for (const Box& box : top) {
+      if (box.type == "moov") moov = box;
+    }
+    const std::vector<Track> tracks = ReadTracks(file, moov);
+    ASSERT_EQ(tracks.size(), 3u);
+    const Track* timecode = ByHandler(tracks, "tmcd");
+    const Track* video = ByHandler(tracks, "vide");
+    ASSERT_TRUE(timecode && video);
+    ASSERT_EQ(timecode->edit_times.size(), 1u);
+    // The 'elst' segment of the timecode track lasts as long as the video.
+    const size_t elst = timecode->box.find("elst");
+    ASSERT_NE(elst, std::string::npos);
+    EXPECT_EQ(ReadBe(timecode->box, elst + 12, 4), video->duration);
+    // 'gmhd' holds a default 'gmin' and a 'tmcd' with its 'tcmi'.
+    const size_t gmhd = timecode->box.find("gmhd");
+    ASSERT_NE(gmhd, std::string::npos);
+    EXPECT_EQ(aace2e::Hex(timecode->box.substr(gmhd - 4, 8 + 24 + 8 + 8)).substr(0, 3 * 16),
+              "00 00 00 56 67 6D 68 64 00 00 00 18 67 6D 69 6E ");
+    EXPECT_NE(timecode->box.find(std::string("tmcd\x00\x00\x00\x2E" "tcmi", 12)), std::string::npos);
+    // The entry: 25 frames per second; the sample: frame 90000.
+    const size_t stsd = timecode->box.find("stsd");
+    ASSERT_NE(stsd, std::string::npos);
+    EXPECT_EQ(static_cast<uint8_t>(timecode->box[stsd + 12 + 8 + 24]), 25);
+    Box stco;
+    ASSERT_TRUE(FindBox(timecode->box, 8, timecode->box.size(), "stco", &stco));
+    const uint64_t offset = ReadBe(timecode->box, stco.offset + 16, 4);
+    EXPECT_EQ(aace2e::Hex(file.substr(offset, 4)), "00 01 5F 90");
+  }
+}
+
+// Inputs the timecode track needs but does not have: one warning, no timecode track.
+TEST(DeviceModes, TimecodeGuards) {
+  REQUIRE_ORACLE();
+  oracle::TempDir dir;
+  const struct {
+    const char* name;
+    std::vector<std::string> inputs;
+    int32_t start;
+    const char* warning;
+  } cases[] = {
+      {"no video", {oracle::FixturePath(kAudio)}, 3600, "No timecode track: no video track\n"},
+      {"negative start", {oracle::FixturePath(kVideo), oracle::FixturePath(kAudio)}, -1,
+       "No timecode track: negative start\n"},
+  };
+  for (const auto& c : cases) {
+    enginetest::MuxOptions options;
+    options.preset = 4;
+    options.timecode_start = c.start;
+    options.warnings_as_errors = true;
+    const std::string out = dir.File("qt.mov");
+    const auto run = enginetest::MuxFiles(c.inputs, out, options);
+    ASSERT_EQ(run.run, 0) << c.name;
+    std::vector<std::string> warnings;
+    for (const std::string& line : run.errors) {
+      if (line.rfind("No timecode", 0) == 0) warnings.push_back(line);
+    }
+    EXPECT_EQ(warnings, std::vector<std::string>{c.warning}) << c.name;
+    EXPECT_TRUE(oracle::ProbeClean(out).clean) << c.name;
+    EXPECT_EQ(oracle::ReadFile(out).find("tmcd"), std::string::npos) << c.name;
+  }
+}
+
+}  // namespace

@@ -43,6 +43,8 @@ struct MuxOptions {
   std::vector<bufstream_tt*> host_inputs;
   std::string temp_dir;  // directory of the reorder file; empty: TMPDIR
   double input_video_timescale = 0;  // the settings' InputVideoTimescale
+  int32_t timecode_start = 0;        // the settings' timecode start, in seconds
+  bool warnings_as_errors = false;   // wrn_printf lines go to the errors too
   // mp4MuxDone is called with abort 0 even after a failed run.
   bool done_without_abort = false;
   // Makes the handle's engines; the library's engine by default.
@@ -99,6 +101,7 @@ inline uint32_t DataCounter(bufstream_tt*, uint32_t) {
 inline void* Resource(const char* name) {
   const std::string n = name;
   if (n == "err_printf") return reinterpret_cast<void*>(ErrPrintf);
+  if (n == "wrn_printf" && State().options->warnings_as_errors) return reinterpret_cast<void*>(ErrPrintf);
   if (n == "yield") return reinterpret_cast<void*>(Yield);
   if (n == "data_ctr" && !State().options->data_ctr.empty()) return reinterpret_cast<void*>(DataCounter);
   return nullptr;
@@ -117,6 +120,7 @@ inline MuxHandle* NewEngineHandle(const MuxOptions& options, std::vector<std::st
   settings.fragmented = options.fragmented ? 1 : 0;
   if (!options.temp_dir.empty()) settings.output_path = options.temp_dir.c_str();
   settings.InputVideoTimescale = options.input_video_timescale;
+  settings.timecode_start = options.timecode_start;
   MuxHandle* h = mp4mux::NewHandle(Resource, &settings, options.engine_factory);
   state = HostState();
   return h;
