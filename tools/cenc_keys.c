@@ -12,6 +12,8 @@ typedef struct KeyFile {
   uint32_t scheme;
   drm_system_info system;
   uint8_t pssh_data[4096];
+  char base_location[256];     /* texts of the 'bloc' box, "" when not given */
+  char purchase_location[256];
 } KeyFile;
 
 /* The one key file of a run: the library's callback gets no pointer of the host's. */
@@ -95,6 +97,12 @@ static const char* TakeLine(char* line, int* have_kid, int* have_key) {
     g_key_file.system.size = (uint32_t)n;
     return NULL;
   }
+  if (strcmp(line, "base_location") == 0 || strcmp(line, "purchase_location") == 0) {
+    char* field = line[0] == 'b' ? g_key_file.base_location : g_key_file.purchase_location;
+    if (strlen(value) > 255) return "a location is at most 255 bytes";
+    strcpy(field, value);
+    return NULL;
+  }
   return "unknown name in the key file";
 }
 
@@ -122,6 +130,8 @@ void* CreateKeyFileProvider(const char* path) {
   if (problem == NULL) {
     memset(&config, 0, sizeof config);
     config.scheme = g_key_file.scheme;
+    memcpy(config.base_location, g_key_file.base_location, sizeof config.base_location);
+    memcpy(config.purchase_location, g_key_file.purchase_location, sizeof config.purchase_location);
     g_key_file.system.data = g_key_file.system.size != 0 ? g_key_file.pssh_data : NULL;
     config.system_info = &g_key_file.system;
     config.track_key = GiveTrackKey;

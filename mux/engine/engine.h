@@ -175,6 +175,8 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   int32_t PlaceMovieBeforeMedia();
   uint64_t LargestDecodeClock() const;
 
+  // DECE output (dece_head.cpp): 'pdin' and 'bloc' after the file-type box.
+  int32_t WriteDeceHead();
   // Handheld-player output (psp_metadata.cpp): the identification box at start of output,
   // its values, the metadata boxes and the edits at finish.
   int32_t WriteIdentificationBox();

@@ -186,6 +186,8 @@ int32_t CMP4MuxerEngine::WriteHead() {
     status = WriteBox(signature, BoxPlacement::kAppend, false);
   }
   if (status >= 0) status = WriteBox(*file_type_, BoxPlacement::kAppend, false);
+  const bool dece = settings.stream_compatibility == 9 || settings.stream_compatibility == 10;
+  if (status >= 0 && dece) status = WriteDeceHead();
   if (status >= 0 && settings.format_type == kFormatMp4 && box_settings_.bISForSonyPSP) status = WriteIdentificationBox();
   if (status < 0) return status;
   output_started_ = true;

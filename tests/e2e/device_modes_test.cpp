@@ -426,3 +426,36 @@ TEST(DeviceModes, TimecodeGuards) {
 }
 
 }  // namespace
+
+namespace {
+
+// Encrypted DECE output: 'pdin' and 'bloc' follow the file-type box, the locations the
+// provider gives in the 'bloc'.
+TEST(DeviceModes, DeceHeadBoxes) {
+  REQUIRE_ORACLE();
+  oracle::TempDir dir;
+  const std::string keys =
+      "kid=00112233445566778899aabbccddeeff\nkey=0123456789abcdef0123456789abcdef\n"
+      "system_id=edef8ba979d64acea3c827dcd51d21ed\npssh_data=0801\n"
+      "base_location=https://base.example.invalid/\npurchase_location=https://buy.example.invalid/\n";
+  ASSERT_TRUE(oracle::WriteFile(dir.File("k.txt"), keys));
+  const std::string out = dir.File("e.mp4");
+  ASSERT_EQ(aace2e::RunHost("--cenc " + ShellQuote(dir.File("k.txt")) + " -o " + ShellQuote(out) + Inputs({kVideo, kAudio})),
+            0);
+  const std::string file = oracle::ReadFile(out);
+  const std::vector<Box> top = WalkBoxes(file, 0, file.size());
+  ASSERT_GE(top.size(), 4u);
+  EXPECT_EQ(top[0].type, "ftyp");
+  ASSERT_EQ(top[1].type, "pdin");
+  EXPECT_EQ(aace2e::Hex(file.substr(top[1].offset, top[1].size)),
+            "00 00 00 14 70 64 69 6E 00 00 00 00 00 0C 80 00 00 00 00 03");
+  ASSERT_EQ(top[2].type, "bloc");
+  ASSERT_EQ(top[2].size, 12u + 1024u);
+  const std::string bloc = file.substr(top[2].offset + 12, 1024);
+  EXPECT_EQ(bloc.substr(0, 256), std::string("https://base.example.invalid/") + std::string(256 - 29, '\0'));
+  EXPECT_EQ(bloc.substr(256, 256), std::string("https://buy.example.invalid/") + std::string(256 - 28, '\0'));
+  EXPECT_EQ(bloc.substr(512), std::string(512, '\0'));
+  EXPECT_EQ(top[3].type, "moov");
+}
+
+}  // namespace
