@@ -17,6 +17,7 @@ int32_t CMP4MovieAtom::CreateChild(uint32_t type, const ChildSource* source) {
     case FourCC("iods"): return MakeChild(&objectDescriptor_, source);
     case FourCC("mvex"): return MakeChild(&movieExtends_, source);
     case FourCC("trak"): return AddTrack(-1, source);
+    case FourCC("meta"): return source ? ReadMeta(*source) : AddMeta();
     default: return kUnhandledChild;
   }
 }

@@ -66,10 +66,12 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   int32_t SetStreamSettings(mp4_stream_info* record) override;
   int32_t RemoveStream(uint32_t stream_id) override;
   int32_t DumpSamples(FILE* file) override;
-  int32_t SetRequiredMetadata(const uint8_t*, uint32_t) override { return kEngineUnsupported; }
-  int32_t AddMetadataItem(const uint8_t*, uint32_t, uint32_t*) override { return kEngineUnsupported; }
-  int32_t HasRequiredMetadata() override { return 0; }
-  int32_t SetAssetInformation(const uint8_t*, uint32_t) override { return kEngineUnsupported; }
+  // DECE metadata (movie_metadata.cpp): the host's required-metadata document, its items
+  // and the asset's APID, kept in the movie box until the file is finished.
+  int32_t SetRequiredMetadata(const uint8_t* text, uint32_t size) override;
+  int32_t AddMetadataItem(const uint8_t* data, uint32_t size, uint32_t* item_id) override;
+  int32_t HasRequiredMetadata() override;
+  int32_t SetAssetInformation(const uint8_t* apid, uint32_t size) override;
   TrackCounts GetTrackCounts() const override { return track_ids_.Counts(); }
 
   // The stream buffers, for diagnosis and tests; null before Init.
