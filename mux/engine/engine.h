@@ -13,6 +13,7 @@
 #include "boxes/core/base_stream.h"
 #include "boxes/core/box_settings.h"
 #include "boxes/core/tree_context.h"
+#include "boxes/metadata/nrt_meta.h"
 #include "boxes/movie/file_type_atom.h"
 #include "boxes/movie/media_data_atom.h"
 #include "boxes/movie/movie_atom.h"
@@ -165,6 +166,8 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   int32_t PlaceMovieAfterMedia();
   int32_t PlaceMovieBeforeMedia();
   uint64_t LargestDecodeClock() const;
+  // Sony PCM output (nrt_metadata.cpp): the movie's 'meta' with the NonRealTimeMeta document.
+  int32_t AddNonRealTimeMeta();
 
   // ISMA output (isma.cpp): the object descriptor and scene description tracks, before the
   // media data size is set.
@@ -175,6 +178,8 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
 
   IMuxEngineOwner& owner_;
   RecursiveLock lock_;
+  // The clock and random source of the NonRealTimeMeta document.
+  mp4box::NrtMetaSources nrt_sources_ = mp4box::SystemNrtMetaSources();
   mp4_box_settings box_settings_{};
   mp4box::MP4TreeContext tree_context_;
   std::unique_ptr<mp4box::IMP4SampleEntryBuilder> entry_builder_;

@@ -61,6 +61,7 @@ int32_t CMP4MuxerEngine::FinishPlainOutput() {
   // (The other device modes with edit lists of their own, iPod, QuickTime and profile 8, are
   // refused at Init.)
   if (status >= 0) status = movie_->AddStartEdits(box_settings_.bIsSonyPcm != 0);
+  if (status >= 0 && box_settings_.bIsSonyPcm) status = AddNonRealTimeMeta();
   if (status >= 0) status = movie_first_ ? PlaceMovieBeforeMedia() : PlaceMovieAfterMedia();
   return status;
 }
