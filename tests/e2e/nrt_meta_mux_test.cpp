@@ -1,10 +1,9 @@
 // Sony PCM files carry the NonRealTimeMeta document of their material in the movie's 'meta'.
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/xmlschemas.h>
 
 #include <string>
 
+#include "boxes/metadata/xml_test_support.h"
 #include "e2e/aac_e2e_support.h"
 #include "e2e/engine_box_walk.h"
 #include "e2e/oracle.h"
@@ -25,20 +24,6 @@ std::string NrtDocument(const std::string& bytes) {
   return bytes.substr(xml.offset + 12, xml.size - 12);
 }
 
-bool Validates(const std::string& text) {
-  const std::string schemaPath = oracle::FixturePath("xml/nrt_meta.xsd");
-  xmlSchemaParserCtxt* parser = xmlSchemaNewParserCtxt(schemaPath.c_str());
-  xmlSchema* schema = xmlSchemaParse(parser);
-  xmlSchemaValidCtxt* valid = xmlSchemaNewValidCtxt(schema);
-  xmlDoc* doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "nrt.xml", nullptr, XML_PARSE_NONET);
-  const bool ok = schema && doc && xmlSchemaValidateDoc(valid, doc) == 0;
-  xmlFreeDoc(doc);
-  xmlSchemaFreeValidCtxt(valid);
-  xmlSchemaFree(schema);
-  xmlSchemaFreeParserCtxt(parser);
-  return ok;
-}
-
 TEST(NrtMetaMux, SonyPcmFileCarriesTheDocumentOfItsMaterial) {
   REQUIRE_ORACLE();
   oracle::TempDir dir;
@@ -53,7 +38,7 @@ TEST(NrtMetaMux, SonyPcmFileCarriesTheDocumentOfItsMaterial) {
 
   const std::string text = NrtDocument(oracle::ReadFile(out));
   ASSERT_FALSE(text.empty());
-  EXPECT_TRUE(Validates(text)) << text;
+  EXPECT_TRUE(xmltest::ValidatesAgainstNrtSchema(text)) << text;
   for (const char* part : {"videoCodec=\"MPEG2HD35_1920_1080_MP@HL\"", "<Duration value=\"6\"/>",
                            "<LtcChange frameCount=\"5\" value=\"05000000\" status=\"end\"/>",
                            "aspectRatio=\"16:9\"", "<AudioFormat numOfChannel=\"2\">", "trackDst=\"CH2\""}) {

@@ -1,7 +1,6 @@
 #include "boxes/metadata/nrt_meta.h"
 
 #include <gtest/gtest.h>
-#include <libxml/xmlschemas.h>
 
 #include <cstdlib>
 #include <string>
@@ -82,20 +81,6 @@ std::string Document(const NrtVideoParams& video, uint32_t frames, bool dropFram
   return text;
 }
 
-bool ValidatesAgainstSchema(const std::string& text) {
-  const std::string schemaPath = std::string(MP4MUX_FIXTURES_DIR) + "/xml/nrt_meta.xsd";
-  xmlSchemaParserCtxt* parser = xmlSchemaNewParserCtxt(schemaPath.c_str());
-  xmlSchema* schema = xmlSchemaParse(parser);
-  xmlSchemaValidCtxt* valid = xmlSchemaNewValidCtxt(schema);
-  xmlDoc* doc = xmltest::ParseBack(text);
-  const bool ok = schema && doc && xmlSchemaValidateDoc(valid, doc) == 0;
-  xmlFreeDoc(doc);
-  xmlSchemaFreeValidCtxt(valid);
-  xmlSchemaFree(schema);
-  xmlSchemaFreeParserCtxt(parser);
-  return ok;
-}
-
 TEST(NrtMetaDocument, HdExampleIsWrittenByteForByte) {
   ScopedTimeZone utc("UTC");
   const std::string text = Document(Video1080(29970, 1), 300, true);
@@ -123,7 +108,7 @@ TEST(NrtMetaDocument, HdExampleIsWrittenByteForByte) {
       "\t<RecordingMode type=\"normal\" cacheRec=\"false\"/>\r\n"
       "</NonRealTimeMeta>\r\n";
   EXPECT_EQ(text, expected);
-  EXPECT_TRUE(ValidatesAgainstSchema(text));
+  EXPECT_TRUE(xmltest::ValidatesAgainstNrtSchema(text));
 }
 
 TEST(NrtMetaDocument, VideoCodecAndFormatRateTables) {
@@ -151,7 +136,7 @@ TEST(NrtMetaDocument, VideoCodecAndFormatRateTables) {
     v.profile = c.profile;
     const std::string text = Document(v, 10, false);
     EXPECT_NE(text.find(std::string("videoCodec=\"") + c.codec + "\""), std::string::npos) << c.codec;
-    EXPECT_TRUE(ValidatesAgainstSchema(text));
+    EXPECT_TRUE(xmltest::ValidatesAgainstNrtSchema(text));
   }
   const struct {
     uint32_t rate, structure;
@@ -220,7 +205,7 @@ TEST(NrtMetaDocument, NoVideoFrameGivesAnEmptyTable) {
   const std::string text = Document(Video1080(25000, 0), 0, false);
   EXPECT_NE(text.find("<Duration value=\"0\"/>"), std::string::npos);
   EXPECT_NE(text.find("<LtcChange frameCount=\"0\" value=\"00000000\" status=\"end\"/>"), std::string::npos);
-  EXPECT_TRUE(ValidatesAgainstSchema(text));
+  EXPECT_TRUE(xmltest::ValidatesAgainstNrtSchema(text));
 }
 
 TEST(NrtMetaDocument, GivenUmidIsKeptAndAMissingOneIsGeneratedFreshly) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <libxml/parser.h>
+#include <libxml/xmlschemas.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
 
@@ -58,6 +59,21 @@ inline std::string XPathText(const std::string& text, const char* expression) {
   xmlXPathFreeContext(context);
   xmlFreeDoc(doc);
   return value;
+}
+
+// True when `text` validates against the test schema of the NonRealTimeMeta document.
+inline bool ValidatesAgainstNrtSchema(const std::string& text) {
+  const std::string schemaPath = std::string(MP4MUX_FIXTURES_DIR) + "/xml/nrt_meta.xsd";
+  xmlSchemaParserCtxt* parser = xmlSchemaNewParserCtxt(schemaPath.c_str());
+  xmlSchema* schema = xmlSchemaParse(parser);
+  xmlSchemaValidCtxt* valid = xmlSchemaNewValidCtxt(schema);
+  xmlDoc* doc = ParseBack(text);
+  const bool ok = schema && doc && xmlSchemaValidateDoc(valid, doc) == 0;
+  xmlFreeDoc(doc);
+  xmlSchemaFreeValidCtxt(valid);
+  xmlSchemaFree(schema);
+  xmlSchemaFreeParserCtxt(parser);
+  return ok;
 }
 
 }  // namespace xmltest
