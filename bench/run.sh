@@ -4,9 +4,10 @@
 # against -movflags +faststart), the 60 s MPEG-4 part 2 stream in plain output, and the
 # H.264 + AAC pairs (60 s, 120 s, 360 s) in plain,
 # movie-first and fragmented output (ffmpeg's -movflags +frag_keyframe+empty_moov for
-# reference), beside a bare `cat` of the inputs, the copy limit; 100 raw 1080p JPEG 2000
-# codestreams in plain output (ffmpeg reads them with -f j2k_pipe); and the 600 s AC-3 and MP3
-# streams alone in plain output. The contenders of a case take
+# reference) and encrypted fragmented output (--cenc), beside a bare `cat` of the inputs, the
+# copy limit; 100 raw 1080p JPEG 2000 codestreams in plain output (ffmpeg reads them with
+# -f j2k_pipe); and the 600 s AC-3 and MP3 streams alone in plain output. The contenders of a
+# case take
 # turns, RUNS rounds (default 5, at least 3). The table shows medians of wall time, CPU time
 # (user + system), peak RSS and minor page faults, the bytes copied in user space per input
 # byte (from one more run of each under build/libcopy_counter.so), and the ratios to ffmpeg in
@@ -15,6 +16,8 @@
 # copy of it into a QuickTime file (ffmpeg writes no PCM into MP4). Outputs, and the reorder file of movie-first output (TEMP and
 # TMPDIR), go to a tmpfs (BENCH_TMPFS, default /dev/shm) with twice the 360 s pair free.
 # A 60 s 1080p MPEG-2 video stream runs in plain output against ffmpeg's copy of it.
+# An hour of AMR-NB (180,000 frames, built in the tmpfs) is muxed against ffmpeg's copy into
+# a 3GP file (ffmpeg's MP4 muxer takes no AMR).
 # The targets follow the table; the bench exits non-zero when one is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,6 +62,7 @@ command_of() {
       cmd=("$host" -q)
       case $mode in
         plain) ;;
+        cenc) cmd+=(--cenc "$work/keys.txt") ;;
         sony) cmd+=(-p 5) ;;
         *) cmd+=("--$mode") ;;
       esac
@@ -75,6 +79,7 @@ command_of() {
           *.m4v) cmd+=(-f m4v -i "$input") ;;
           *.ac3) cmd+=(-f ac3 -i "$input") ;;
           *.mp3) cmd+=(-f mp3 -i "$input") ;;
+          *.amr) cmd+=(-f amr -i "$input") format=3gp ;;
           *.wav) cmd+=(-i "$input") format=mov ;;
           *) cmd+=(-f aac -i "$input") aac=1 ;;
         esac
@@ -205,7 +210,8 @@ inputs=("$bench/stream_60s.m4v")
 contenders=("mp4mux plain" "ffmpeg plain")
 run_case "m4v 60s"
 contenders=("cat -" "mp4mux plain" "ffmpeg plain" "mp4mux moov-first" "ffmpeg moov-first" "mp4mux fragmented"
-  "ffmpeg fragmented")
+  "ffmpeg fragmented" "mp4mux cenc")
+printf 'kid=00112233445566778899aabbccddeeff\nkey=0123456789abcdef0123456789abcdef\n' >"$work/keys.txt"
 for s in 60 120 360; do
   inputs=("$bench/stream_${s}s.264" "$bench/stream_${s}s.aac")
   run_case "pair ${s}s"
@@ -218,6 +224,18 @@ for kind in ac3 mp3; do
   inputs=("$bench/stream_600s.$kind")
   run_case "$kind 600s"
 done
+# An hour of AMR-NB at 12.2 kbit/s: the storage magic, then frames of seeded bytes.
+python3 - "$work/amr_1h.amr" <<'PY'
+import random, sys
+rng = random.Random(1)
+with open(sys.argv[1], 'wb') as f:
+    f.write(b'#!AMR\n')
+    for _ in range(180000):
+        f.write(bytes([7 << 3 | 4]) + rng.randbytes(31))
+PY
+contenders=("mp4mux plain" "ffmpeg plain")
+inputs=("$work/amr_1h.amr")
+run_case "amr 1h"
 
 echo
 for mode in plain sony; do
@@ -235,12 +253,14 @@ done
 check "j2k plain: wall / ffmpeg" "$(field "j2k mp4mux plain" "j2k ffmpeg plain" 1)" '<=' 1.0
 check "m2v 60s plain: wall / ffmpeg" "$(field "m2v 60s mp4mux plain" "m2v 60s ffmpeg plain" 1)" '<=' 1.0
 check "m4v 60s plain: wall / ffmpeg" "$(field "m4v 60s mp4mux plain" "m4v 60s ffmpeg plain" 1)" '<=' 1.0
+check "amr 1h plain: wall / ffmpeg" "$(field "amr 1h mp4mux plain" "amr 1h ffmpeg plain" 1)" '<=' 1.0
 pair="pair 120s"
 check "$pair plain: wall / cat" "$(field "$pair mp4mux plain" "$pair cat -" 1)" '<=' 1.15
 check "$pair plain: wall / ffmpeg" "$(field "$pair mp4mux plain" "$pair ffmpeg plain" 1)" '<=' 0.8
 check "$pair moov-first: wall / ffmpeg +faststart" \
   "$(field "$pair mp4mux moov-first" "$pair ffmpeg moov-first" 1)" '<=' 1.0
 check "$pair fragmented: wall / plain" "$(field "$pair mp4mux fragmented" "$pair mp4mux plain" 1)" '<=' 1.2
+check "$pair encrypted: wall / fragmented" "$(field "$pair mp4mux cenc" "$pair mp4mux fragmented" 1)" '<=' 1.2
 for mode in plain fragmented; do
   check "$pair $mode: bytes copied per input byte" "$(field "$pair mp4mux $mode" '' 5)" '<=' 1.15
 done

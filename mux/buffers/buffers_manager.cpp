@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "boxes/core/base_atom.h"
 #include "boxes/core/box_settings.h"
 #include "boxes/core/box_status.h"
 #include "mux/buffers/parser_factory.h"
@@ -69,23 +70,20 @@ CMP4BuffersManager::~CMP4BuffersManager() {
   for (auto& entry : buffers) delete entry.second;
 }
 
-int32_t CMP4BuffersManager::RegisterStream(const mp4_stream_info& record, int64_t frameDuration) {
+int32_t CMP4BuffersManager::RegisterStream(const mp4_stream_info& record, int64_t frameDuration,
+                                           StreamOrigin origin) {
   if (buffers.count(record.track_id)) return 0;
   if (record.handler == kSound) audioFrameDuration = frameDuration;
   if (record.handler == kVideo) videoFrameDuration = frameDuration;
   // The buffer's and parser's constructors allocate with containers.
   try {
-    return CreateStreamBuffer(record);
+    return CreateStreamBuffer(record, origin);
   } catch (const std::bad_alloc&) {
     return -29;
   }
 }
 
-int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record) {
-  IDrmEncryptionApplier* applier = nullptr;
-  IDrmEncryptionProvider* provider = owner.GetSettingsEncryptionProvider();
-  const uint32_t streamType = EncryptionStreamType(record.codec);
-  if (provider && streamType != 0) applier = owner.GetTrackApplier(streamType, record.track_id);
+int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record, StreamOrigin origin) {
   const mp4_box_settings& settings = Settings();
   std::unique_ptr<CMP4Buffer> buffer;
   if (settings.bufferingMode == kTimeControlMode) {
@@ -98,8 +96,8 @@ int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record) {
     buffer.reset(new (std::nothrow) CMP4Buffer(record, this));
   }
   if (!buffer) return -29;
-  buffer->SetEncryption(applier, applier ? provider : nullptr);
-  const int32_t status = CreateStreamParser(*buffer, record, *this);
+  int32_t status = CreateStreamParser(*buffer, record, *this, origin);
+  if (status >= 0) status = SetUpEncryption(*buffer, record);
   if (status < 0) return status;
   if (settings.fragmented) {
     SetUpFragments(*buffer);
@@ -112,6 +110,27 @@ int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record) {
   CMP4Buffer& added = *buffer.release();
   // A stream set up after the start of output learns the duration the others were told.
   if (announcedFrameDuration >= 0) AnnounceFrameDuration(added);
+  return 0;
+}
+
+int32_t CMP4BuffersManager::SetUpEncryption(CMP4Buffer& buffer, const mp4_stream_info& record) {
+  IDrmEncryptionProvider* provider = owner.GetSettingsEncryptionProvider();
+  if (!provider || (record.handler != kVideo && record.handler != kSound)) return 0;
+  // A parser that never hands its samples to the applier would write them clear under an
+  // encrypted entry: such a stream cannot be part of encrypted output.
+  if (!buffer.GetParser()->EncryptionRecords()) {
+    char codec[5];
+    mp4box::CMP4BaseAtom::TypeToText(record.codec, codec);
+    owner.ErrorPrinter()("M471:Encrypted output cannot protect the '%s' stream of track %u\n", codec,
+                         static_cast<unsigned>(record.track_id));
+    return -27;
+  }
+  const uint32_t streamType = EncryptionStreamType(record.codec);
+  if (streamType == 0) return 0;
+  IDrmEncryptionApplier* applier = nullptr;
+  const int32_t status = owner.GetTrackApplier(streamType, record.track_id, &applier);
+  if (status < 0) return status;
+  buffer.SetEncryption(applier, applier ? provider : nullptr);
   return 0;
 }
 

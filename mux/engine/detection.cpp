@@ -3,6 +3,7 @@
 
 #include "boxes/sample_entries/h263_specific_box_atom.h"
 #include "mux/engine/aac_stream_setup.h"
+#include "mux/engine/amr_stream_setup.h"
 #include "mux/engine/compressed_audio_setup.h"
 #include "mux/engine/dts_stream_setup.h"
 #include "mux/engine/engine.h"
@@ -129,7 +130,8 @@ int32_t UndetectedStatus(const mp4_data_record& data, bool pushed) {
     return kStreamNotSettled;
   }
   if (data.length < kDetectionWindow && (MayBecomeH264(data.data, data.length) || MayBecomeFramedAudio(data.data, data.length) ||
-                                          MayBecomeJpeg2000(data.data, data.length) || MayBecomeH263(data.data, data.length))) {
+                                          MayBecomeJpeg2000(data.data, data.length) || MayBecomeH263(data.data, data.length) ||
+                                          MayBecomeAmr(data.data, data.length))) {
     return kStreamNotSettled;
   }
   return kStreamNotSupported;
@@ -161,6 +163,7 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
     if (status == 0) status = SetupAc3RecordByDetection(data.data, data.length, strict != 0, record);
     if (status == 0) status = SetupMpegAudioRecordByDetection(data.data, data.length, strict, record);
     if (status == 0) status = SetupH263Record(data, record);
+    if (status == 0) status = SetupAmrRecordByDetection(data.data, data.length, strict != 0, record);
     if (status == 0) {
       status = SetupPcmRecordByDetection(data.data, data.length, box_settings_.bIsSonyPcm != 0,
                                          owner_.Callbacks().wrn_printf, record, framing);
@@ -178,9 +181,7 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
     if (status == 0 && !pushed_) status = SetupAc3RecordFromFirstSync(data.data, data.length, record);
     if (status == 0) return UndetectedStatus(data, pushed_);
   }
-  if (status >= 0) status = CheckCodecForMode(record.info());
-  if (status >= 0 && record.info().track_id == 0) status = track_ids_.Assign(record.info().handler, &record.info().track_id, reserved_id);
-  if (status >= 0) status = SetupTrackForStream(record);
+  if (status >= 0) status = SetupKnownStream(record, reserved_id);
   if (dts != DtsDetection::kNone && owner_.Callbacks().wrn_printf) owner_.Callbacks().wrn_printf(DtsDetectedFormat(dts), status);
   return status == 0 && framing->framing_header ? kDropFramingHeader : status;
 }

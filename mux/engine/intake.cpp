@@ -102,8 +102,10 @@ int32_t CMP4MuxerEngine::SetUpNewStream(uint32_t* stream_id, const mp4_data_reco
     if (reserved == reserved_ids_.end()) reserved = reserved_ids_.emplace(stream_id, track_ids_.Reserve()).first;
     reserved_id = reserved->second;
   }
+  // Subtitles are described by the stream's options: their samples are not looked into.
   PcmFraming framing;
-  int32_t status = SetupByDetection(record, data, reserved_id, &framing);
+  int32_t status = record.info().handler == FourCC("subt") ? SetupKnownStream(record, reserved_id)
+                                                             : SetupByDetection(record, data, reserved_id, &framing);
   if (status == kStreamNotSettled) {
     if (*stream_id != 0) stream_records_.emplace(*stream_id, std::move(record));
     return status;

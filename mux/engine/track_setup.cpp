@@ -1,10 +1,13 @@
 // Track set-up: a stream-information record becomes the stream's buffer and parser and its
 // track with the sample description; the checks of codecs against the output mode.
 #include <cmath>
+#include <cstring>
 
 #include "boxes/movie/track_setup.h"
 #include "boxes/sample_entries/h263_specific_box_atom.h"
+#include "drm/encryption_applier.h"
 #include "mux/engine/aac_stream_setup.h"
+#include "mux/engine/amr_stream_setup.h"
 #include "mux/engine/compressed_audio_setup.h"
 #include "mux/engine/engine.h"
 #include "mux/engine/jpeg2000_stream_setup.h"
@@ -49,12 +52,21 @@ int32_t CMP4MuxerEngine::CheckCodecForMode(const mp4_stream_info& info) const {
   return kStreamNotSupported;
 }
 
+int32_t CMP4MuxerEngine::SetupKnownStream(StreamRecord& record, uint32_t reserved_id) {
+  int32_t status = CheckCodecForMode(record.info());
+  if (status >= 0 && record.info().track_id == 0) {
+    status = track_ids_.Assign(record.info().handler, &record.info().track_id, reserved_id);
+  }
+  return status < 0 ? status : SetupTrackForStream(record);
+}
+
 int32_t CMP4MuxerEngine::SetupTrackForStream(const StreamRecord& record) {
   const mp4_stream_info& info = record.info();
   // A PCM sample holds one video frame's audio, 40 ms while no video says otherwise.
   const int64_t frame_duration = IsPcmRecordCodec(info.codec) ? PcmFrameCutter::kDefaultVideoFrameDuration
                                                                : FrameDuration(info.frame_period);
-  int32_t status = manager_->RegisterStream(info, frame_duration);
+  const StreamOrigin origin = record.host_described() ? StreamOrigin::kHostRecord : StreamOrigin::kDetected;
+  int32_t status = manager_->RegisterStream(info, frame_duration, origin);
   if (status < 0) return status;
   const bool mode_without_iods = box_settings_.bISForSonyPSP || box_settings_.bIsSonyPcm ||
                                  box_settings_.bIsQuickTimeFormat || box_settings_.bIsMJ2Format ||
@@ -85,6 +97,17 @@ int32_t CMP4MuxerEngine::BuildTrack(const StreamRecord& record) {
   setup.configuration = static_cast<const uint8_t*>(info.configuration);
   setup.configurationLength = info.configuration_size;
   setup.streamRecord = &info;
+  // A track the provider encrypts gets its protected sample entry now, before the movie box
+  // is first written, so that finishing rewrites it at the same size.
+  mp4box::MP4TrackProtection protection;
+  CMP4Buffer* buffer = manager_->GetBuffer(info.track_id);
+  if (IDrmEncryptionApplier* applier = buffer ? buffer->GetEncryptionApplier() : nullptr) {
+    drm_key_record* key = nullptr;
+    if (applier->GetTrackKeyInfo(&key) != 0 || !key) return kStreamNotSupported;
+    protection.ivSize = key->ivSize;
+    std::memcpy(protection.kid, key->kid, sizeof protection.kid);
+    setup.protection = &protection;
+  }
   int32_t status = movie_->SetupTrack(setup);
   // JPEG 2000 tracks take their size from the codestream's SIZ, as given.
   const bool sized = record.host_described() || IsJpeg2000Codec(info.codec);
@@ -102,6 +125,7 @@ int32_t CompleteHostRecord(StreamRecord& record, double inputVideoTimescale) {
   if (info.codec == FourCC("aac ")) return CompleteHostAacRecord(record);
   if (IsPcmRecordCodec(info.codec)) return CompleteHostPcmRecord(record);
   if (info.codec == FourCC("ac-3") || info.codec == FourCC("ec-3")) return CompleteHostAc3Record(record);
+  if (info.codec == FourCC("amr ")) return CompleteHostAmrRecord(record);
   if (info.codec == FourCC("h263")) {
     uint8_t configuration[mp4box::kH263ConfigurationBytes];
     info.level = mp4box::WriteH263Configuration(info.width, info.height, configuration);
@@ -121,9 +145,11 @@ int32_t CMP4MuxerEngine::SetupFromRecord(StreamRecord& record) {
   const bool video =
       info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264", "h263", "mp4 ", "mpg2", "jp2c"});
   const bool audio = info.handler == FourCC("soun") &&
-                     (IsOneOf(info.codec, {"aac ", "ac-3", "ec-3", "mp3 ", "dtsc", "dtsh", "dtsl", "dtse"}) ||
+                     (IsOneOf(info.codec, {"aac ", "ac-3", "ec-3", "mp3 ", "amr ", "dtsc", "dtsh", "dtsl", "dtse"}) ||
                       IsPcmRecordCodec(info.codec));
-  if (!video && !audio) return kEngineUnsupported;
+  const bool timecode = info.handler == FourCC("tmcd") && info.codec == FourCC("tmcd");
+  const bool subtitle = info.handler == FourCC("subt");
+  if (!video && !audio && !timecode && !subtitle) return kEngineUnsupported;
   status = CompleteHostRecord(record, owner_.Settings().InputVideoTimescale);
   if (status < 0) return status;
   // ISMA output keeps 1 and 2 for its scene and object descriptor tracks.

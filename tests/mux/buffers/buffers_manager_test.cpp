@@ -14,6 +14,8 @@
 #include "mux/buffers/buffers_manager.h"
 #include "mux/buffers/parser_factory.h"
 #include "mux/buffers/stream_buffer_collect.h"
+#include "parsers/amr/parser.h"
+#include "parsers/direct/parser_direct.h"
 #include "parsers/framework/media_time.h"
 #include "parsers/h264/parser.h"
 #include "support/alloc_fail.h"
@@ -29,10 +31,17 @@ class FakeEngine : public IBuffersManagerOwner {
  public:
   mp4_box_settings* GetSettingsView() override { return &settings; }
   int32_t GetFramesPerChunk() const override { return framesPerChunk; }
-  IDrmEncryptionProvider* GetSettingsEncryptionProvider() const override { return nullptr; }
-  IDrmEncryptionApplier* GetTrackApplier(uint32_t, uint32_t) override { return nullptr; }
+  IDrmEncryptionProvider* GetSettingsEncryptionProvider() const override { return provider; }
+  int32_t GetTrackApplier(uint32_t, uint32_t trackId, IDrmEncryptionApplier** applier) override {
+    askedTracks.push_back(trackId);
+    *applier = nullptr;
+    return 0;
+  }
   uint8_t GetHostStreamInfo() const override { return 0; }
   mp4mux_printf_fn WarningPrinter() const override { return Silent; }
+  mp4mux_printf_fn ErrorPrinter() const override { return Silent; }
+  IDrmEncryptionProvider* provider = nullptr;
+  std::vector<uint32_t> askedTracks;
   SampleBlockPool* SampleBlocks() override { return nullptr; }
 
   static void Silent(const char*, ...) {}
@@ -205,6 +214,31 @@ TEST(BuffersManager, FactoryTable) {
     auto* parser = dynamic_cast<CMP4StreamParserH264*>(buffer->GetParser());
     ASSERT_NE(parser, nullptr);
     EXPECT_NEAR(static_cast<double>(parser->GetFixedFrameDuration()), static_cast<double>(c.fixedDuration), 1.0);
+  }
+}
+
+// Subtitle and timecode streams take the host's samples whatever their codec; AMR is cut by
+// its parser unless the host described the stream (then it cuts the frames itself).
+TEST(BuffersManager, FactoryRoutesHostCutStreams) {
+  enum Kind { kSub, kDirect, kAmr };
+  const struct {
+    mp4_stream_info record;
+    StreamOrigin origin;
+    Kind kind;
+  } cases[] = {
+      {Record(1, "subt", "subt"), StreamOrigin::kDetected, kSub},
+      {Record(1, "subt", "h264"), StreamOrigin::kHostRecord, kSub},
+      {Record(1, "tmcd", "tmcd"), StreamOrigin::kHostRecord, kDirect},
+      {Record(1, "soun", "amr "), StreamOrigin::kDetected, kAmr},
+      {Record(1, "soun", "amr "), StreamOrigin::kHostRecord, kDirect},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    ASSERT_EQ(f.manager->RegisterStream(c.record, 200000, c.origin), 0);
+    CMP4StreamParserBase* parser = f.manager->GetBuffer(1)->GetParser();
+    EXPECT_EQ(dynamic_cast<CMP4StreamParserSub*>(parser) != nullptr, c.kind == kSub);
+    EXPECT_EQ(dynamic_cast<CMP4StreamParserDirect*>(parser) != nullptr, c.kind == kDirect);
+    EXPECT_EQ(dynamic_cast<CMP4StreamParserAMR*>(parser) != nullptr, c.kind == kAmr);
   }
 }
 
@@ -475,3 +509,28 @@ TEST(CollectBuffered, MovesACutThatWouldLeaveAShortFragment) {
 }
 
 }  // namespace
+
+// With a provider, a stream of each factory row either asks for its track's applier (its
+// parser hands every sample to the applier) or is refused with -27 before the provider is
+// asked (its samples would go out clear under an encrypted entry).
+TEST(BuffersManager, ProviderIsAskedOnlyForStreamsWhoseParsersEncrypt) {
+  struct Row {
+    mp4_stream_info record;
+    bool encrypts;
+  };
+  const Row rows[] = {
+      {Record(4, "vide", "h264"), true}, {Record(4, "vide", "avc "), true},  {Record(4, "soun", "aac "), true},
+      {Record(4, "soun", "dtsc"), true}, {Record(4, "soun", "dtsh"), true},  {Record(4, "soun", "dtsl"), true},
+      {Record(4, "soun", "dtse"), true}, {Record(4, "vide", "mpg2"), false}, {Record(4, "vide", "mp4 "), false},
+      {Record(4, "vide", "h263"), false}, {Record(4, "vide", "jp2c"), false}, {Record(4, "vide", "mjpg"), false},
+      {Record(4, "soun", "lpcm"), true},  {Record(4, "soun", "twos"), false}, {Record(4, "soun", "sowt"), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.record.codec);
+    Fixture f;
+    int stand_in = 0;
+    f.engine.provider = reinterpret_cast<IDrmEncryptionProvider*>(&stand_in);
+    EXPECT_EQ(f.manager->RegisterStream(row.record, 400000), row.encrypts ? 0 : -27);
+    EXPECT_EQ(f.engine.askedTracks, row.encrypts ? std::vector<uint32_t>{4} : std::vector<uint32_t>{});
+  }
+}
