@@ -4,7 +4,6 @@
 #include <ctime>
 #include <new>
 
-#include "boxes/metadata/dece_metadata.h"
 #include "boxes/movie/mj2_signature_atom.h"
 #include "boxes/movie/free_space_atom.h"
 #include "boxes/sample_entries/sample_entry_builder.h"
@@ -49,9 +48,6 @@ RefusedSetting FindRefusedSetting(const InternalSettings& s) {
   if (s.buffering_mode == 1) return {"buffering mode", s.buffering_mode};
   return {};
 }
-
-// The DECE compatibilities (encrypted and unencrypted) carry the required-metadata boxes.
-bool IsDeceCompatibility(int32_t compatibility) { return compatibility == 9 || compatibility == 10; }
 
 }  // namespace
 
@@ -120,10 +116,7 @@ int32_t CMP4MuxerEngine::ResetForNextFile() {
   if (!samples_ || !box_stream_ || !manager_ || !entry_builder_ || !movie_ || !media_data_ || !file_type_) {
     return kEngineNoMemory;
   }
-  int32_t status = movie_->Init();
-  if (status >= 0 && IsDeceCompatibility(owner_.Settings().stream_compatibility)) {
-    status = mp4box::AddDeceMetadataBoxes(*movie_);
-  }
+  const int32_t status = movie_->Init();
   if (status < 0 || !box_settings_.fragmented) return status;
   fragmented_ = Make<CFragmentedWriter>(static_cast<IFragmentedWriterHost&>(*this), *movie_, &tree_context_);
   if (!fragmented_) return kEngineNoMemory;
