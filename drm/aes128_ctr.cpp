@@ -1,5 +1,8 @@
 #include "drm/aes128_ctr.h"
 
+// The AES_KEY calls are deprecated in OpenSSL 3 but are the only ones that hand out round keys.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/aes.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -9,62 +12,48 @@
 
 namespace {
 
-// FIPS-197 S-box; used by the key expansion only, so that the exported round keys are the
-// standard ones. Blocks are enciphered by libcrypto.
-constexpr uint8_t kSBox[256] = {
-    0x63, 0x7c, 0x77, 0x7b, 0xf2, 0x6b, 0x6f, 0xc5, 0x30, 0x01, 0x67, 0x2b, 0xfe, 0xd7, 0xab, 0x76, 0xca, 0x82, 0xc9,
-    0x7d, 0xfa, 0x59, 0x47, 0xf0, 0xad, 0xd4, 0xa2, 0xaf, 0x9c, 0xa4, 0x72, 0xc0, 0xb7, 0xfd, 0x93, 0x26, 0x36, 0x3f,
-    0xf7, 0xcc, 0x34, 0xa5, 0xe5, 0xf1, 0x71, 0xd8, 0x31, 0x15, 0x04, 0xc7, 0x23, 0xc3, 0x18, 0x96, 0x05, 0x9a, 0x07,
-    0x12, 0x80, 0xe2, 0xeb, 0x27, 0xb2, 0x75, 0x09, 0x83, 0x2c, 0x1a, 0x1b, 0x6e, 0x5a, 0xa0, 0x52, 0x3b, 0xd6, 0xb3,
-    0x29, 0xe3, 0x2f, 0x84, 0x53, 0xd1, 0x00, 0xed, 0x20, 0xfc, 0xb1, 0x5b, 0x6a, 0xcb, 0xbe, 0x39, 0x4a, 0x4c, 0x58,
-    0xcf, 0xd0, 0xef, 0xaa, 0xfb, 0x43, 0x4d, 0x33, 0x85, 0x45, 0xf9, 0x02, 0x7f, 0x50, 0x3c, 0x9f, 0xa8, 0x51, 0xa3,
-    0x40, 0x8f, 0x92, 0x9d, 0x38, 0xf5, 0xbc, 0xb6, 0xda, 0x21, 0x10, 0xff, 0xf3, 0xd2, 0xcd, 0x0c, 0x13, 0xec, 0x5f,
-    0x97, 0x44, 0x17, 0xc4, 0xa7, 0x7e, 0x3d, 0x64, 0x5d, 0x19, 0x73, 0x60, 0x81, 0x4f, 0xdc, 0x22, 0x2a, 0x90, 0x88,
-    0x46, 0xee, 0xb8, 0x14, 0xde, 0x5e, 0x0b, 0xdb, 0xe0, 0x32, 0x3a, 0x0a, 0x49, 0x06, 0x24, 0x5c, 0xc2, 0xd3, 0xac,
-    0x62, 0x91, 0x95, 0xe4, 0x79, 0xe7, 0xc8, 0x37, 0x6d, 0x8d, 0xd5, 0x4e, 0xa9, 0x6c, 0x56, 0xf4, 0xea, 0x65, 0x7a,
-    0xae, 0x08, 0xba, 0x78, 0x25, 0x2e, 0x1c, 0xa6, 0xb4, 0xc6, 0xe8, 0xdd, 0x74, 0x1f, 0x4b, 0xbd, 0x8b, 0x8a, 0x70,
-    0x3e, 0xb5, 0x66, 0x48, 0x03, 0xf6, 0x0e, 0x61, 0x35, 0x57, 0xb9, 0x86, 0xc1, 0x1d, 0x9e, 0xe1, 0xf8, 0x98, 0x11,
-    0x69, 0xd9, 0x8e, 0x94, 0x9b, 0x1e, 0x87, 0xe9, 0xce, 0x55, 0x28, 0xdf, 0x8c, 0xa1, 0x89, 0x0d, 0xbf, 0xe6, 0x42,
-    0x68, 0x41, 0x99, 0x2d, 0x0f, 0xb0, 0x54, 0xbb, 0x16};
+// libcrypto keeps the words of an AES_KEY either as big-endian values (its portable code) or
+// in the round keys' own byte order (its x86-64 assembly). A key whose first word is 00 01 02 03
+// tells which this one does.
+bool WordsAreBigEndianValues() {
+  static const bool bigEndian = [] {
+    static constexpr uint8_t kProbe[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    AES_KEY probe;
+    AES_set_encrypt_key(kProbe, 128, &probe);
+    const bool values = probe.rd_key[0] == 0x00010203u;
+    OPENSSL_cleanse(&probe, sizeof probe);
+    return values;
+  }();
+  return bigEndian;
+}
 
-void ExpandKey(const uint8_t* key, uint8_t* roundKeys) {
-  static constexpr uint8_t kRcon[10] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x1b, 0x36};
-  std::memcpy(roundKeys, key, 16);
-  for (int word = 4; word < 44; ++word) {
-    uint8_t t[4];
-    std::memcpy(t, roundKeys + 4 * (word - 1), 4);
-    if (word % 4 == 0) {
-      const uint8_t first = t[0];
-      t[0] = static_cast<uint8_t>(kSBox[t[1]] ^ kRcon[word / 4 - 1]);
-      t[1] = kSBox[t[2]];
-      t[2] = kSBox[t[3]];
-      t[3] = kSBox[first];
+// Round key `round` of a schedule as its sixteen bytes.
+void RoundKeyBytes(const AES_KEY& schedule, int round, uint8_t* out) {
+  const uint32_t* words = schedule.rd_key + 4 * round;
+  if (!WordsAreBigEndianValues()) {
+    std::memcpy(out, words, 16);
+    return;
+  }
+  for (int i = 0; i < 16; ++i) out[i] = static_cast<uint8_t>(words[i / 4] >> (24 - 8 * (i % 4)));
+}
+
+// The eleven round keys from libcrypto: the cipher's, and with a decryption schedule the
+// equivalent inverse cipher's (round keys 1 to 9 through InvMixColumns), both kept from round
+// 0 to round 10. libcrypto keeps the inverse cipher's rounds in the order they are used, from
+// round 10 down, so they are turned round.
+bool ExpandKey(const uint8_t* key, uint8_t* encryptionKeys, uint8_t* decryptionKeys) {
+  AES_KEY encryption, decryption;
+  bool expanded = AES_set_encrypt_key(key, 128, &encryption) == 0;
+  for (int round = 0; expanded && round <= 10; ++round) RoundKeyBytes(encryption, round, encryptionKeys + 16 * round);
+  if (decryptionKeys) {
+    expanded = expanded && AES_set_decrypt_key(key, 128, &decryption) == 0;
+    for (int round = 0; expanded && round <= 10; ++round) {
+      RoundKeyBytes(decryption, 10 - round, decryptionKeys + 16 * round);
     }
-    for (int i = 0; i < 4; ++i) roundKeys[4 * word + i] = roundKeys[4 * (word - 4) + i] ^ t[i];
+    OPENSSL_cleanse(&decryption, sizeof decryption);
   }
-}
-
-uint8_t Times2(uint8_t v) { return static_cast<uint8_t>((v << 1) ^ ((v & 0x80) ? 0x1b : 0)); }
-
-uint8_t Multiply(uint8_t v, uint8_t factor) {
-  uint8_t product = 0;
-  for (; factor; factor >>= 1, v = Times2(v)) {
-    if (factor & 1) product ^= v;
-  }
-  return product;
-}
-
-// The equivalent inverse cipher's schedule: InvMixColumns over round keys 1 to 9.
-void InverseSchedule(const uint8_t* encryptionKeys, uint8_t* decryptionKeys) {
-  std::memcpy(decryptionKeys, encryptionKeys, 176);
-  for (int column = 4; column < 40; ++column) {
-    uint8_t* c = decryptionKeys + 4 * column;
-    const uint8_t a0 = c[0], a1 = c[1], a2 = c[2], a3 = c[3];
-    c[0] = Multiply(a0, 14) ^ Multiply(a1, 11) ^ Multiply(a2, 13) ^ Multiply(a3, 9);
-    c[1] = Multiply(a0, 9) ^ Multiply(a1, 14) ^ Multiply(a2, 11) ^ Multiply(a3, 13);
-    c[2] = Multiply(a0, 13) ^ Multiply(a1, 9) ^ Multiply(a2, 14) ^ Multiply(a3, 11);
-    c[3] = Multiply(a0, 11) ^ Multiply(a1, 13) ^ Multiply(a2, 9) ^ Multiply(a3, 14);
-  }
+  OPENSSL_cleanse(&encryption, sizeof encryption);
+  return expanded;
 }
 
 uint64_t LowHalf(const uint8_t* counter) {
@@ -168,11 +157,10 @@ int32_t Zr_Crypto_BlockMechanism_AES128::KeyContexts(uint32_t state) {
 
 int32_t Zr_Crypto_BlockMechanism_AES128::SetKey(const uint8_t* key, uint32_t length, bool decryptSchedule) {
   if (!key || length != 16) return -1;
-  ExpandKey(key, encryptionKeys);
-  if (decryptSchedule) {
-    InverseSchedule(encryptionKeys, decryptionKeys);
-  } else {
-    OPENSSL_cleanse(decryptionKeys, sizeof decryptionKeys);
+  OPENSSL_cleanse(decryptionKeys, sizeof decryptionKeys);
+  if (!ExpandKey(key, encryptionKeys, decryptSchedule ? decryptionKeys : nullptr)) {
+    Wipe();
+    return 1;
   }
   return KeyContexts(decryptSchedule ? 2 : 1);
 }

@@ -23,6 +23,7 @@ int32_t CMP4MovieAtom::CreateChild(uint32_t type, const ChildSource* source) {
     case FourCC("mvex"): return MakeChild(&movieExtends_, source);
     case FourCC("trak"): return AddTrack(-1, source);
     case kUuidType: return MakeChild<CMP4ExtendedAtom>(nullptr, source);
+    case FourCC("meta"): return source ? ReadMeta(*source) : AddMeta();
     case FourCC("pssh"): {
       // Further systems of a file read stay in the child list only.
       CProtectionSysSpecHeaderAtom* further = nullptr;

@@ -84,11 +84,22 @@ class CMP4MovieAtom : public CMP4ContainerAtom {
   int32_t ReserveSpace();
   uint64_t GetReservedSize() const { return reservedSize_; }
 
+  // Metadata (movie_atom_metadata.cpp). A new plain-form 'meta' (handler and NonRealTimeMeta
+  // XML box) replaces the movie's 'meta'; kNoMemory.
+  int32_t AddMeta();
+  // The movie's first 'meta', or null.
+  CMP4BaseAtom* GetMeta() const { return FindChild(FourCC("meta")); }
+
  protected:
   size_t GetDefaultChildTypes(uint32_t* types) const override;
 
  private:
   int32_t AddTrack(int64_t trackId, const ChildSource* source);
+  // Reads a 'meta' child as the full-box form, or else as the plain container form; one
+  // that reads as neither is skipped.
+  int32_t ReadMeta(const ChildSource& source);
+  // Puts `meta` in the place of the movie's 'meta', or at the end; takes ownership.
+  int32_t PlaceMeta(CMP4BaseAtom* meta);
   // Runs `operation` on every track's sample table in list order; kNoMemory for a track
   // without one, else the first failure.
   template <class Operation>

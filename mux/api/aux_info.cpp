@@ -40,9 +40,13 @@ extern "C" int32_t mp4MuxAuxInfo(MuxHandle* h, int32_t, uint32_t id, void* buffe
   if (!h || !buffer || !h->muxer) return 1;
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   switch (id) {
-    case kRequiredMetadata:
-      h->muxer->SetRequiredMetadata(bytes, size);
-      return 0;
+    case kRequiredMetadata: {
+      // A document that does not parse would be written as it is: the host learns of it.
+      const int32_t status = h->muxer->SetRequiredMetadata(bytes, size);
+      if (status >= 0) return 0;
+      h->host.err_printf("M448:Required metadata document refused, code %d", static_cast<int>(status));
+      return 1;
+    }
     case kMetadataItem:
       return h->muxer->AddMetadataItem(bytes, size);
     case MP4MUX_AUX_STREAM_LOOKUP:

@@ -13,6 +13,7 @@
 #include "boxes/core/base_stream.h"
 #include "boxes/core/box_settings.h"
 #include "boxes/core/tree_context.h"
+#include "boxes/metadata/nrt_meta.h"
 #include "boxes/movie/extended_atom.h"
 #include "boxes/movie/file_type_atom.h"
 #include "boxes/movie/media_data_atom.h"
@@ -68,10 +69,12 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   int32_t SetStreamSettings(mp4_stream_info* record) override;
   int32_t RemoveStream(uint32_t stream_id) override;
   int32_t DumpSamples(FILE* file) override;
-  int32_t SetRequiredMetadata(const uint8_t*, uint32_t) override { return kEngineUnsupported; }
-  int32_t AddMetadataItem(const uint8_t*, uint32_t, uint32_t*) override { return kEngineUnsupported; }
-  int32_t HasRequiredMetadata() override { return 0; }
-  int32_t SetAssetInformation(const uint8_t*, uint32_t) override { return kEngineUnsupported; }
+  // DECE metadata (movie_metadata.cpp): the host's required-metadata document, its items
+  // and the asset's APID, kept in the movie box until the file is finished.
+  int32_t SetRequiredMetadata(const uint8_t* text, uint32_t size) override;
+  int32_t AddMetadataItem(const uint8_t* data, uint32_t size, uint32_t* item_id) override;
+  int32_t HasRequiredMetadata() override;
+  int32_t SetAssetInformation(const uint8_t* apid, uint32_t size) override;
   TrackCounts GetTrackCounts() const override { return track_ids_.Counts(); }
 
   // The stream buffers, for diagnosis and tests; null before Init.
@@ -174,6 +177,8 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   int32_t PlaceMovieAfterMedia();
   int32_t PlaceMovieBeforeMedia();
   uint64_t LargestDecodeClock() const;
+  // Sony PCM output (nrt_metadata.cpp): the movie's 'meta' with the NonRealTimeMeta document.
+  int32_t AddNonRealTimeMeta();
 
   // DECE output (dece_head.cpp): 'pdin' and 'bloc' after the file-type box.
   int32_t WriteDeceHead();
@@ -197,6 +202,8 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
 
   IMuxEngineOwner& owner_;
   RecursiveLock lock_;
+  // The clock and random source of the NonRealTimeMeta document.
+  mp4box::NrtMetaSources nrt_sources_ = mp4box::SystemNrtMetaSources();
   mp4_box_settings box_settings_{};
   mp4box::MP4TreeContext tree_context_;
   std::unique_ptr<mp4box::IMP4SampleEntryBuilder> entry_builder_;

@@ -67,6 +67,7 @@ int32_t CMP4MuxerEngine::FinishPlainOutput() {
   if (status >= 0 && box_settings_.bIsISMACompatibility) status = AddIsmaObjectDescriptors();
   if (status >= 0) status = movie_->FinishTracks();
   if (status >= 0) status = AddModeEdits();
+  if (status >= 0 && box_settings_.bIsSonyPcm) status = AddNonRealTimeMeta();
   if (status >= 0) status = movie_first_ ? PlaceMovieBeforeMedia() : PlaceMovieAfterMedia();
   return status;
 }

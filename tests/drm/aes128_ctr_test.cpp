@@ -3,6 +3,7 @@
 // that wraps in its low half only, and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -60,6 +61,32 @@ TEST(Aes128Block, KnownAnswersAndSchedule) {
     // The decryption schedule keeps the first and last round keys as they are.
     EXPECT_EQ(std::vector<uint8_t>(state.begin() + 180, state.begin() + 196), key);
   }
+}
+
+TEST(Aes128Block, StateCarriesEveryRoundKeyInOrder) {
+  // The cipher's round keys from round 0 to 10, then the equivalent inverse cipher's in the
+  // same order: rounds 1 to 9 through InvMixColumns, the first and last as they are.
+  const std::vector<uint8_t> key = FromHex("000102030405060708090a0b0c0d0e0f");
+  const std::vector<uint8_t> expected = FromHex(
+      "000102030405060708090a0b0c0d0e0fd6aa74fdd2af72fadaa678f1d6ab76feb692cf0b643dbdf1be9bc5006830b3fe"
+      "b6ff744ed2c2c9bf6c590cbf0469bf4147f7f7bc95353e03f96c32bcfd058dfd3caaa3e8a99f9deb50f3af57adf622aa"
+      "5e390f7df7a69296a7553dc10aa31f6b14f9701ae35fe28c440adf4d4ea9c02647438735a41c65b9e016baf4aebf7ad2"
+      "549932d1f08557681093ed9cbe2c974e13111d7fe3944a17f307a78b4d2b30c5"
+      "000102030405060708090a0b0c0d0e0f8c56dff0825dd3f9805ad3fc8659d7fda0db02992286d160a2dc029c2485d561"
+      "c7c6e391e54032f1479c306d6319e50ca8a2f5044de2c7f50a7ef798696712942ec410276326d7d26958204a003f32de"
+      "72e3098d11c5de5f789dfe1578a2cccb8d82fc749c47222be4dadc3e9c7810f51362a4638f2586486bff5a76f7874a83"
+      "13aa29be9c8faff6f770f58000f7bf0313111d7fe3944a17f307a78b4d2b30c5");
+  Zr_Crypto_BlockMechanism_AES128 aes;
+  std::vector<uint8_t> state(Zr_Crypto_BlockMechanism_AES128::kStateSize);
+  ASSERT_EQ(aes.SetKey(key.data(), 16, true), 0);
+  ASSERT_TRUE(aes.ExportState(state.data(), static_cast<uint32_t>(state.size())));
+  EXPECT_EQ(std::vector<uint8_t>(state.begin() + 4, state.end()), expected);
+  // Without a decryption schedule the cipher's keys are the same and the rest is zero.
+  std::vector<uint8_t> encryptionOnly = expected;
+  std::fill(encryptionOnly.begin() + 176, encryptionOnly.end(), 0);
+  ASSERT_EQ(aes.SetKey(key.data(), 16, false), 0);
+  ASSERT_TRUE(aes.ExportState(state.data(), static_cast<uint32_t>(state.size())));
+  EXPECT_EQ(std::vector<uint8_t>(state.begin() + 4, state.end()), encryptionOnly);
 }
 
 TEST(Aes128Counter, KnownAnswersAndHandBuiltCounters) {

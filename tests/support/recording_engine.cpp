@@ -122,7 +122,7 @@ class RecordingEngine final : public mp4mux::IMuxEngine {
 
   int32_t RemoveStream(uint32_t) override { return 0; }
   int32_t DumpSamples(FILE* file) override { return std::fputs("samples\n", file) < 0 ? -90 : 0; }
-  int32_t SetRequiredMetadata(const uint8_t*, uint32_t) override { return 0; }
+  int32_t SetRequiredMetadata(const uint8_t*, uint32_t) override { return script_.required_metadata_status; }
   int32_t AddMetadataItem(const uint8_t*, uint32_t, uint32_t* item_id) override {
     *item_id = 7;
     return 0;

@@ -50,6 +50,7 @@ class RecordingEngineScript {
   std::deque<int32_t> add_sample_statuses;
   int32_t end_of_stream_status = 0;
   int32_t has_required_metadata = 0;
+  int32_t required_metadata_status = 0;  // what taking the host's document returns
   int32_t stream_settings_status = 0;
   int32_t stream_info_status = 0;  // answer of AddStreamInfo when not 0
   // IDs handed to streams without one, in order; after them 1, 2, 3 ...

@@ -241,5 +241,16 @@ TEST_F(InputsTest, StreamLookupByStreamAndName) {
   EXPECT_EQ(mp4MuxAuxInfo(handle, 0, 1, nullptr, 8), 1);
 }
 
+// A required-metadata document the engine refuses fails the call and is named.
+TEST_F(InputsTest, RefusedRequiredMetadataIsReported) {
+  ASSERT_NE(NewHandle(), nullptr);
+  char text[] = "<a>";
+  EXPECT_EQ(mp4MuxAuxInfo(handle, 0, 1, text, sizeof(text) - 1), 0);
+  EXPECT_FALSE(host.HasError("M448:Required metadata document refused, code -25"));
+  script.required_metadata_status = -25;
+  EXPECT_EQ(mp4MuxAuxInfo(handle, 0, 1, text, sizeof(text) - 1), 1);
+  EXPECT_TRUE(host.HasError("M448:Required metadata document refused, code -25"));
+}
+
 }  // namespace
 }  // namespace apitest
