@@ -22,6 +22,7 @@ static const char kUsage[] =
     "  -p, --preset N       preset number, decimal or 0x hexadecimal (default 0)\n"
     "  --fragmented         write a fragmented file\n"
     "  --moov-first         place the movie box in front of the media data\n"
+    "  --time-control       keep audio gapless and video in step with it (buffering mode 1)\n"
     "  -q                   no progress output\n";
 
 /* Preset numbers --list-presets shows. */
@@ -49,6 +50,7 @@ typedef struct MuxOptions {
   int32_t preset;
   int fragmented;
   int moov_first;
+  int time_control;
   int quiet;
 } MuxOptions;
 
@@ -194,6 +196,7 @@ static int Mux(const MuxOptions* options) {
   if (options->fragmented) settings.fragmented = 1;
   settings.output_file = options->output;
   if (options->moov_first) settings.atom_ordering = 1;
+  if (options->time_control) settings.buffering_mode = 1;
   if (mp4MuxChkSettings(get_rc, &settings) != 0) return 1;
   handle = mp4MuxNew(get_rc, &settings);
   if (handle == NULL) return 1;
@@ -246,6 +249,8 @@ static const char* ParseCommandLine(int argc, char** argv, MuxOptions* options,
       options->fragmented = 1;
     } else if (strcmp(arg, "--moov-first") == 0) {
       options->moov_first = 1;
+    } else if (strcmp(arg, "--time-control") == 0) {
+      options->time_control = 1;
     } else if (strcmp(arg, "-q") == 0) {
       options->quiet = 1;
     } else {

@@ -26,8 +26,7 @@ std::unique_ptr<T> Make(Args&&... args) {
 
 // The setting that asks for output this engine does not write yet, or a null name: modes
 // other than MP4, 3GP or Motion JPEG 2000, compatibilities other than the generic, ISMA and
-// Flash ones (Motion JPEG 2000: the generic one only), time-control buffering. The value is
-// the host's.
+// Flash ones (Motion JPEG 2000: the generic one only). The value is the host's.
 struct RefusedSetting {
   const char* name = nullptr;
   int32_t value = 0;
@@ -41,7 +40,6 @@ RefusedSetting FindRefusedSetting(const InternalSettings& s) {
   if (s.stream_compatibility != 0 && (mj2 || (s.stream_compatibility != 3 && s.stream_compatibility != 6))) {
     return {"stream compatibility", HostStreamCompatibility(s.stream_compatibility)};
   }
-  if (s.buffering_mode == 1) return {"buffering mode", s.buffering_mode};
   return {};
 }
 
