@@ -4,6 +4,8 @@
 // without time control.
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -50,15 +52,37 @@ Pushed AudioWithTimes(const Schedule& schedule) {
   return pushed;
 }
 
+// The library's error lines of the last MuxPushed.
+std::string& Errors() {
+  static std::string errors;
+  return errors;
+}
+
+void CollectError(const char* format, ...) {
+  char line[1024];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  Errors() += std::string(line) + "\n";
+}
+
+void* ErrorCollector(const char* name) {
+  return std::string(name) == "err_printf" ? reinterpret_cast<void*>(CollectError) : nullptr;
+}
+
 // Pushes the video without times (its parser's clock times it evenly) and the audio frames
-// with theirs under a stream record, interleaved by time; the file's bytes, or "" when a step
-// failed.
-std::string MuxPushed(const Pushed& pushed, const std::string& video, bool fragmented, const std::string& out) {
+// with theirs under a stream record, interleaved by time, in pieces of at most `pieceSize`
+// bytes (a frame's time goes with its first piece; the video's first piece holds at least
+// 4 KiB); the file's bytes, or "" when a step failed.
+std::string MuxPushed(const Pushed& pushed, const std::string& video, bool fragmented, const std::string& out,
+                      size_t pieceSize = 4096) {
   mp4_m_settings settings;
   mp4MuxDefaults(&settings, 0);
   settings.buffering_mode = 1;
   settings.fragmented = fragmented ? 1 : 0;
-  MuxHandle* h = mp4MuxNew(nullptr, &settings);
+  Errors().clear();
+  MuxHandle* h = mp4MuxNew(ErrorCollector, &settings);
   if (!h) return "";
   testsupport::MemoryBufstream videoInput, audioInput;
   videoInput.stream()->owner = &videoInput;
@@ -67,7 +91,8 @@ std::string MuxPushed(const Pushed& pushed, const std::string& video, bool fragm
             mp4MuxAddStream(h, nullptr, audioInput.stream()) == 0 && mp4MuxInitFile(h, 0, out.c_str()) == 0;
   mp4_stream_info record{};
   record.handler = 0x736F756E;  // 'soun'
-  record.codec = 0x61616320;    // "aac ", its framing found in the first push
+  record.codec = 0x61616320;    // "aac "
+  record.variant = 1;           // ADTS, however small the first push
   record.rate = 48000;
   record.channels = 2;
   record.frame_period = 1024 / 48000.0;
@@ -83,13 +108,14 @@ std::string MuxPushed(const Pushed& pushed, const std::string& video, bool fragm
     const int64_t videoTime = static_cast<int64_t>(videoAt * static_cast<double>(kVideoDuration) / video.size());
     if (frame < pushed.audio.size() && (videoAt >= video.size() || pushed.times[frame].start <= videoTime)) {
       const std::string& bytes = pushed.audio[frame];
-      for (size_t at = 0; at < bytes.size(); at += 4096) {
-        push(audioInput.stream(), bytes.data() + at, std::min<size_t>(4096, bytes.size() - at),
+      for (size_t at = 0; at < bytes.size(); at += pieceSize) {
+        push(audioInput.stream(), bytes.data() + at, std::min(pieceSize, bytes.size() - at),
              at == 0 ? &pushed.times[frame] : nullptr);
       }
       ++frame;
     } else {
-      const size_t n = std::min<size_t>(4096, video.size() - videoAt);
+      // Detection of pushed H.264 wants its first push to hold the parameter sets.
+      const size_t n = std::min(videoAt == 0 ? std::max<size_t>(pieceSize, 4096) : pieceSize, video.size() - videoAt);
       push(videoInput.stream(), video.data() + videoAt, n, nullptr);
       videoAt += n;
     }
@@ -130,7 +156,7 @@ TEST_P(TimeControlPushed, AudioComesOutGaplessAndInStepWithVideo) {
   const std::string audioPath = dir.File("audio.adts");
   ASSERT_TRUE(oracle::WriteFile(audioPath, audioSource));
   const std::string out = dir.File("tc.mp4");
-  ASSERT_FALSE(MuxPushed(pushed, oracle::ReadFile(videoPath), GetParam(), out).empty());
+  ASSERT_FALSE(MuxPushed(pushed, oracle::ReadFile(videoPath), GetParam(), out).empty()) << Errors();
 
   const auto probe = oracle::ProbeClean(out);
   EXPECT_EQ(probe.exit_code, 0);
@@ -176,6 +202,54 @@ TEST(TimeControlHost, EvenTimesAreKept) {
     EXPECT_EQ(aace2e::Ffprobe(packets, controlled), aace2e::Ffprobe(packets, plain));
     EXPECT_EQ(oracle::VideoHashes(controlled), oracle::VideoHashes(plain));
     EXPECT_EQ(oracle::AudioMd5(controlled), oracle::AudioMd5(plain));
+  }
+}
+
+// The pieces the host pushes in change nothing: every sample keeps its bytes and times.
+TEST(TimeControlPushedPieces, SizeOfThePiecesChangesNoSample) {
+  REQUIRE_ORACLE();
+  oracle::TempDir dir;
+  Schedule schedule;
+  const Pushed pushed = AudioWithTimes(schedule);
+  const std::string video = oracle::ReadFile(oracle::FixturePath("h264_bframes.264"));
+  const char* packets = "-show_data_hash MD5 -show_entries packet=stream_index,pts,dts,duration,size,data_hash -of csv=p=0";
+  std::string expected;
+  for (size_t pieceSize : {size_t{4096}, size_t{1}, size_t{3}, size_t{7}, size_t{188}, size_t{65536}}) {
+    SCOPED_TRACE(pieceSize);
+    const std::string out = dir.File("pieces.mp4");
+    ASSERT_FALSE(MuxPushed(pushed, video, false, out, pieceSize).empty()) << Errors();
+    const std::string listed = aace2e::Ffprobe(packets, out);
+    ASSERT_FALSE(listed.empty());
+    if (expected.empty()) expected = listed;
+    EXPECT_EQ(listed, expected);
+  }
+}
+
+// Damaged times and bytes under time control: the run ends, whatever it reports.
+TEST(TimeControlPushedPieces, MutatedTimesAndBytesEndCleanly) {
+  oracle::TempDir dir;
+  const std::string source = oracle::ReadFile(oracle::FixturePath("h264_bframes.264")).substr(0, 40000);
+  const Pushed clean = AudioWithTimes(Schedule());
+  for (uint32_t seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE(seed);
+    std::mt19937 random(seed);
+    auto pick = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    Pushed pushed = clean;
+    pushed.audio.resize(60);
+    pushed.times.resize(60);
+    const int64_t odd[] = {MP4MUX_NO_TIME, -1, 0, INT64_MIN, INT64_MAX - 1, int64_t{1} << 60, 20000000};
+    for (mp4_time_record& time : pushed.times) {
+      if (pick(8) == 0) time.start = odd[pick(7)];
+      if (pick(8) == 0) time.stop = odd[pick(7)];
+    }
+    std::string video = source;
+    for (uint32_t flips = pick(40); flips > 0; --flips) video[pick(static_cast<uint32_t>(video.size()))] ^= 1 << pick(8);
+    for (std::string& frame : pushed.audio) {
+      if (pick(10) == 0) frame[pick(static_cast<uint32_t>(frame.size()))] ^= 1 << pick(8);
+    }
+    if (pick(3) == 0) video.resize(pick(static_cast<uint32_t>(video.size())));
+    if (pick(3) == 0) video.insert(pick(static_cast<uint32_t>(video.size()) + 1), std::string(pick(500), static_cast<char>(pick(256))));
+    MuxPushed(pushed, video, pick(2) == 1, dir.File("mutated.mp4"), 1 + pick(8192));
   }
 }
 
