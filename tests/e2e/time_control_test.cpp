@@ -4,8 +4,6 @@
 // without time control.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -14,6 +12,7 @@
 
 #include "e2e/aac_e2e_support.h"
 #include "mp4mux.h"
+#include "support/captured_messages.h"
 #include "support/memory_bufstream.h"
 
 namespace {
@@ -52,23 +51,16 @@ Pushed AudioWithTimes(const Schedule& schedule) {
   return pushed;
 }
 
-// The library's error lines of the last MuxPushed.
-std::string& Errors() {
-  static std::string errors;
-  return errors;
+// The library's error lines of the last run, one a line.
+std::string Errors() {
+  std::string lines;
+  for (const std::string& line : testsupport::CapturedMessages()) lines += line + "\n";
+  return lines;
 }
 
-void CollectError(const char* format, ...) {
-  char line[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  Errors() += std::string(line) + "\n";
-}
-
+// Sends the library's error lines to the captured messages.
 void* ErrorCollector(const char* name) {
-  return std::string(name) == "err_printf" ? reinterpret_cast<void*>(CollectError) : nullptr;
+  return std::string(name) == "err_printf" ? reinterpret_cast<void*>(testsupport::CaptureMessage) : nullptr;
 }
 
 // Pushes the video without times (its parser's clock times it evenly) and the audio frames
@@ -81,7 +73,7 @@ std::string MuxPushed(const Pushed& pushed, const std::string& video, bool fragm
   mp4MuxDefaults(&settings, 0);
   settings.buffering_mode = 1;
   settings.fragmented = fragmented ? 1 : 0;
-  Errors().clear();
+  testsupport::CapturedMessages().clear();
   MuxHandle* h = mp4MuxNew(ErrorCollector, &settings);
   if (!h) return "";
   testsupport::MemoryBufstream videoInput, audioInput;
