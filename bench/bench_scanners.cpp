@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/median_rate.h"
+#include "spl/ac3/ac3_scanner.h"
 #include "spl/sync_scanners.h"
 
 namespace {
@@ -58,13 +59,14 @@ void Run(size_t size) {
   SPL_MPEG4::MPEG4Parser mpeg4(4);
   SPL_H263::H263Parser h263;
   SPL_AES::AESParser aes;
+  SPL_AC3::AC3Parser ac3;  // 0B 77 and 77 0B in one search
   struct Entry {
     const char* name;
     SPL::BaseParserSimple* scanner;
     bool memchrTarget;  // must reach half of memchr's rate
   };
   const Entry entries[] = {{"H.264", &h264, true}, {"MPEG-1/2", &ves, true}, {"MPEG-4", &mpeg4, true},
-                           {"H.263", &h263, false}, {"MPEG audio", &aes, false}};
+                           {"H.263", &h263, false}, {"MPEG audio", &aes, true},  {"AC-3", &ac3, true}};
   for (const Entry& e : entries) {
     const double fast = MedianGBps(size, [&] { return ScanAll(*e.scanner, buf); });
     const double slow = MedianGBps(size, [&] { return PerByte(*e.scanner, buf); });

@@ -2,9 +2,10 @@
 # Writes the benchmark's streams to build/bench/ (BENCH_DIR): H.264 of 60 s, 120 s and 360 s of
 # noisy 1080p30 at 40 Mbit/s, and beside each the same length of AAC (a 440 Hz sine, 48 kHz
 # stereo, 192 kbit/s, native encoder, ADTS); 60 s of the same picture as MPEG-2 video and as
-# MPEG-4 part 2 (B-frames, 40 Mbit/s), and 100 pictures of raw JPEG 2000 codestreams. Each
+# MPEG-4 part 2 (B-frames, 40 Mbit/s), 100 pictures of raw JPEG 2000 codestreams, 60 minutes
+# of the sine as a 48 kHz stereo WAVE file (660 MiB), and 600 s of AC-3 and of MP3. Each
 # length is encoded in one run, so the encoder's start-up run of large pictures comes once, at
-# the start, as in a real stream of that length. About 3.3 GB in all (the 360 s video is
+# the start, as in a real stream of that length. About 4 GB in all (the 360 s video is
 # 1.8 GB). They are large and not committed; run once before bench/run.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -44,3 +45,20 @@ if [ ! -s "$mpeg4" ]; then
     -c:v mpeg4 -bf 2 -g 30 -b:v 40M -f m4v "$mpeg4"
   echo "wrote $mpeg4"
 fi
+wav="$out/stream_3600s.wav"
+if [ ! -s "$wav" ]; then
+  ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 3600 -ac 2 -c:a pcm_s16le "$wav"
+  echo "wrote $wav"
+fi
+# 600 s of compressed audio alone: AC-3 5.1 at 448 kbit/s and MP3 stereo at 128 kbit/s (no tag,
+# no info frame), both of a 440 Hz sine.
+for kind in ac3 mp3; do
+  audio="$out/stream_600s.$kind"
+  [ -s "$audio" ] && continue
+  case $kind in
+    ac3) codec=(-ac 6 -c:a ac3 -b:a 448k -f ac3) ;;
+    mp3) codec=(-ac 2 -c:a libmp3lame -b:a 128k -id3v2_version 0 -write_xing 0 -f mp3) ;;
+  esac
+  ffmpeg -v error -y -f lavfi -i sine=frequency=440:sample_rate=48000 -t 600 "${codec[@]}" "$audio"
+  echo "wrote $audio"
+done

@@ -4,14 +4,19 @@
 # against -movflags +faststart), the 60 s MPEG-4 part 2 stream in plain output, and the
 # H.264 + AAC pairs (60 s, 120 s, 360 s) in plain,
 # movie-first and fragmented output (ffmpeg's -movflags +frag_keyframe+empty_moov for
-# reference), beside a bare `cat` of the inputs, the copy limit; and 100 raw 1080p JPEG 2000
-# codestreams in plain output (ffmpeg reads them with -f j2k_pipe). The contenders of a case take
+# reference), beside a bare `cat` of the inputs, the copy limit; 100 raw 1080p JPEG 2000
+# codestreams in plain output (ffmpeg reads them with -f j2k_pipe); and the 600 s AC-3 and MP3
+# streams alone in plain output. The contenders of a case take
 # turns, RUNS rounds (default 5, at least 3). The table shows medians of wall time, CPU time
 # (user + system), peak RSS and minor page faults, the bytes copied in user space per input
 # byte (from one more run of each under build/libcopy_counter.so), and the ratios to ffmpeg in
-# the same mode and to cat. Outputs, and the reorder file of movie-first output (TEMP and
+# the same mode and to cat. A 60-minute 48 kHz stereo WAVE file is muxed plain and under the
+# Sony PCM preset (big-endian samples: every sample byte-swapped), against ffmpeg's stream
+# copy of it into a QuickTime file (ffmpeg writes no PCM into MP4). Outputs, and the reorder file of movie-first output (TEMP and
 # TMPDIR), go to a tmpfs (BENCH_TMPFS, default /dev/shm) with twice the 360 s pair free.
 # A 60 s 1080p MPEG-2 video stream runs in plain output against ffmpeg's copy of it.
+# An hour of AMR-NB (180,000 frames, built in the tmpfs) is muxed against ffmpeg's copy into
+# a 3GP file (ffmpeg's MP4 muxer takes no AMR).
 # The targets follow the table; the bench exits non-zero when one is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,6 +38,10 @@ for stream in stream_{60,120,360}s.{264,aac} stream_60s.m2v; do
 done
 [ -s "$bench/stream_j2k.j2k" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
 [ -s "$bench/stream_60s.m4v" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
+[ -s "$bench/stream_3600s.wav" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
+for kind in ac3 mp3; do
+  [ -s "$bench/stream_600s.$kind" ] || { echo "run bench/make-stream.sh first" >&2; exit 2; }
+done
 work=$(mktemp -d "${BENCH_TMPFS:-/dev/shm}/mp4mux-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 [ "$(stat -f -c %T "$work")" = tmpfs ] || echo "note: $work is not on a tmpfs" >&2
@@ -42,34 +51,44 @@ if [ "$(df -k --output=avail "$work" | tail -1)" -lt "$need_kb" ]; then
   exit 2
 fi
 
-# The command of contender "$1 $2" (cat; mp4mux or ffmpeg with plain, moov-first or
-# fragmented) on the files in $inputs, into $cmd.
+# The command of contender "$1 $2" (cat; mp4mux or ffmpeg with plain, moov-first, fragmented
+# or sony, the Sony PCM preset) on the files in $inputs, into $cmd.
 command_of() {
   local tool=$1 mode=${2:-} input
   case $tool in
     cat) cmd=(cat "${inputs[@]}") ;;
     mp4mux)
       cmd=("$host" -q)
-      [ "$mode" = plain ] || cmd+=("--$mode")
+      case $mode in
+        plain) ;;
+        sony) cmd+=(-p 5) ;;
+        *) cmd+=("--$mode") ;;
+      esac
       cmd+=(-o "$work/out.mp4" "${inputs[@]}")
       ;;
     ffmpeg)
       cmd=(ffmpeg -v error -y)
+      local format=mp4 aac=
       for input in "${inputs[@]}"; do
         case $input in
           *.264) cmd+=(-f h264 -i "$input") ;;
           *.j2k) cmd+=(-f j2k_pipe -i "$input") ;;
           *.m2v) cmd+=(-f mpegvideo -i "$input") ;;
           *.m4v) cmd+=(-f m4v -i "$input") ;;
-          *) cmd+=(-f aac -i "$input") ;;
+          *.ac3) cmd+=(-f ac3 -i "$input") ;;
+          *.mp3) cmd+=(-f mp3 -i "$input") ;;
+          *.amr) cmd+=(-f amr -i "$input") format=3gp ;;
+          *.wav) cmd+=(-i "$input") format=mov ;;
+          *) cmd+=(-f aac -i "$input") aac=1 ;;
         esac
       done
-      cmd+=(-c copy -bsf:a aac_adtstoasc)
+      cmd+=(-c copy)
+      [ -n "$aac" ] && cmd+=(-bsf:a aac_adtstoasc)
       case $mode in
         moov-first) cmd+=(-movflags +faststart) ;;
         fragmented) cmd+=(-movflags +frag_keyframe+empty_moov) ;;
       esac
-      cmd+=("$work/out.mp4")
+      cmd+=(-f "$format" "$work/out.mp4")
       ;;
   esac
 }
@@ -194,8 +213,31 @@ for s in 60 120 360; do
   inputs=("$bench/stream_${s}s.264" "$bench/stream_${s}s.aac")
   run_case "pair ${s}s"
 done
+contenders=("mp4mux plain" "ffmpeg plain" "mp4mux sony" "ffmpeg sony")
+inputs=("$bench/stream_3600s.wav")
+run_case "wav 3600s"
+contenders=("cat -" "mp4mux plain" "ffmpeg plain")
+for kind in ac3 mp3; do
+  inputs=("$bench/stream_600s.$kind")
+  run_case "$kind 600s"
+done
+# An hour of AMR-NB at 12.2 kbit/s: the storage magic, then frames of seeded bytes.
+python3 - "$work/amr_1h.amr" <<'PY'
+import random, sys
+rng = random.Random(1)
+with open(sys.argv[1], 'wb') as f:
+    f.write(b'#!AMR\n')
+    for _ in range(180000):
+        f.write(bytes([7 << 3 | 4]) + rng.randbytes(31))
+PY
+contenders=("mp4mux plain" "ffmpeg plain")
+inputs=("$work/amr_1h.amr")
+run_case "amr 1h"
 
 echo
+for mode in plain sony; do
+  check "wav 3600s $mode: wall / ffmpeg" "$(field "wav 3600s mp4mux $mode" "wav 3600s ffmpeg $mode" 1)" '<=' 1.0
+done
 for mode in plain moov-first; do
   for s in 60 120; do
     check "${s}s $mode: wall / ffmpeg" "$(field "${s}s mp4mux $mode" "${s}s ffmpeg $mode" 1)" '<=' 1.0
@@ -208,6 +250,7 @@ done
 check "j2k plain: wall / ffmpeg" "$(field "j2k mp4mux plain" "j2k ffmpeg plain" 1)" '<=' 1.0
 check "m2v 60s plain: wall / ffmpeg" "$(field "m2v 60s mp4mux plain" "m2v 60s ffmpeg plain" 1)" '<=' 1.0
 check "m4v 60s plain: wall / ffmpeg" "$(field "m4v 60s mp4mux plain" "m4v 60s ffmpeg plain" 1)" '<=' 1.0
+check "amr 1h plain: wall / ffmpeg" "$(field "amr 1h mp4mux plain" "amr 1h ffmpeg plain" 1)" '<=' 1.0
 pair="pair 120s"
 check "$pair plain: wall / cat" "$(field "$pair mp4mux plain" "$pair cat -" 1)" '<=' 1.15
 check "$pair plain: wall / ffmpeg" "$(field "$pair mp4mux plain" "$pair ffmpeg plain" 1)" '<=' 0.8
@@ -228,5 +271,8 @@ done
 for s in 60 120 360; do
   check "pair ${s}s fragmented: peak RSS kB" "$(field "pair ${s}s mp4mux fragmented" '' 3)" '<=' \
     $(( ${result["pair ${s}s mp4mux fragmented fragment"]} / 1024 + 16384 ))
+done
+for kind in ac3 mp3; do
+  check "$kind 600s plain: wall / ffmpeg" "$(field "$kind 600s mp4mux plain" "$kind 600s ffmpeg plain" 1)" '<=' 1.0
 done
 exit $status

@@ -63,8 +63,25 @@ const uint8_t* H263Parser::Search(const uint8_t* from, const uint8_t* last) cons
 
 namespace SPL_AES {
 
+namespace {
+
+// Lanes of the 16 positions from p that hold FF and a byte with its top three bits set; bytes
+// p to p + 16 are read.
+uint32_t FrameSyncLanes(const uint8_t* p) {
+  const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+  const __m128i top = _mm_set1_epi8(static_cast<char>(0xE0));
+  const __m128i sync = _mm_and_si128(_mm_cmpeq_epi8(first, _mm_set1_epi8(static_cast<char>(0xFF))),
+                                     _mm_cmpeq_epi8(_mm_and_si128(second, top), top));
+  return static_cast<uint32_t>(_mm_movemask_epi8(sync));
+}
+
+}  // namespace
+
+// The sync is two bytes, so the search reads one byte past the last position: the window end
+// of a scanner with sync length 2.
 const uint8_t* AESParser::Search(const uint8_t* from, const uint8_t* last) const {
-  return SPL::SearchSync(from, last, SPL::SyncKey{0xFF, 0xFF, 0}, SPL::SyncKey{0xE0, 0xE0, 1}, IsFrameSync);
+  return SPL::SearchByLanes(from, last, FrameSyncLanes, IsFrameSync);
 }
 
 }  // namespace SPL_AES

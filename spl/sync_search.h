@@ -79,4 +79,25 @@ const uint8_t* SearchSync(const uint8_t* from, const uint8_t* last, SyncKey key,
   return SearchSync(from, last, key, SyncKey{0x00, 0x00, key.offset}, isSync);
 }
 
+// First p in [from, last] whose lane lanes16(block) sets (bit i: position block + i, for the
+// 16 positions of a block) and that passes isSync, 32 positions per step; the bytes up to
+// last + 16 read by lanes16 of the last full step must be readable. For sync words that two
+// whole byte tests find without further checks.
+template <class Lanes, class FullTest>
+const uint8_t* SearchByLanes(const uint8_t* from, const uint8_t* last, Lanes lanes16, FullTest isSync) {
+  const uint8_t* p = from;
+  while (last - p >= 31) {
+    uint32_t lanes = lanes16(p) | lanes16(p + 16) << 16;
+    for (; lanes != 0; lanes &= lanes - 1) {
+      const uint8_t* candidate = p + __builtin_ctz(lanes);
+      if (isSync(candidate)) return candidate;
+    }
+    p += 32;
+  }
+  for (; p <= last; ++p) {
+    if (isSync(p)) return p;
+  }
+  return nullptr;
+}
+
 }  // namespace SPL

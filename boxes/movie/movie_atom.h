@@ -69,8 +69,9 @@ class CMP4MovieAtom : public CMP4ContainerAtom {
   int32_t FinishTracks();
   // After FinishTracks: every track whose first picture is presented after 0 gets the edit
   // that starts its presentation there (media time = that composition delay, segment = the
-  // track duration), so that all tracks start together.
-  int32_t AddStartEdits();
+  // track duration), so that all tracks start together; with everyTrack the tracks that
+  // start at 0 get one too (media time 0).
+  int32_t AddStartEdits(bool everyTrack = false);
   int32_t ResetSampleTables();
   int32_t CheckLargeOffsets(uint64_t offset);
   int32_t ShiftChunkOffsets(uint64_t delta);

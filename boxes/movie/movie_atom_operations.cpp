@@ -270,12 +270,12 @@ int32_t CMP4MovieAtom::FinishTracks() {
   return UpdateNextTrackID();
 }
 
-int32_t CMP4MovieAtom::AddStartEdits() {
+int32_t CMP4MovieAtom::AddStartEdits(bool everyTrack) {
   for (CMP4TrackAtom* track : tracks_) {
     const CMP4SampleTableAtom* table = track->GetSampleTable();
     if (table == nullptr) return kNoMemory;
     const uint64_t delay = table->GetEarliestPresentationTime();
-    if (delay == 0) continue;  // starts at 0 already: no edit
+    if (delay == 0 && !everyTrack) continue;  // starts at 0 already: no edit
     if (delay > uint64_t(INT64_MAX)) return kInvalid;
     const int32_t status = track->AddEdit(track->GetTrackDuration(), static_cast<int64_t>(delay), nullptr);
     if (status < 0) return status;

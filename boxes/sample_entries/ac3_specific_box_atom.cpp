@@ -1,6 +1,7 @@
 #include "boxes/sample_entries/ac3_specific_box_atom.h"
 
 #include "spl/ac3/ac3_header.h"
+#include "spl/ac3/ac3_sample.h"
 #include "spl/bitstream_writer.h"
 
 namespace mp4box {
@@ -70,11 +71,10 @@ int32_t CAC3SpecificBoxAtom::BuildFromSyncFrames(const uint8_t* data, uint32_t l
   // next one of substream 0.
   while (position < length) {
     SPL_AC3::AC3Hdr header;
-    const uint32_t rest = static_cast<uint32_t>(length - position);
-    if (!header.Parse(data + position, static_cast<int32_t>(rest < INT32_MAX ? rest : INT32_MAX))) break;
+    if (!SPL_AC3::ParseHeaderAt(header, data + position, static_cast<uint32_t>(length - position))) break;
     const bool dependent = header.IsEAC3() && header.strmtyp == 1;
-    if (count == 0 && (dependent || header.substreamid != 0)) break;
-    if (count != 0 && (!header.IsEAC3() || (!dependent && header.substreamid == 0))) break;
+    if (count == 0 && !SPL_AC3::StartsSample(header)) break;
+    if (count != 0 && (!header.IsEAC3() || SPL_AC3::StartsSample(header))) break;
     if (dependent) {
       IndependentSubstream& parent = substreams[count - 1];
       if (parent.dependents == kMaxDependentSubstreams) break;

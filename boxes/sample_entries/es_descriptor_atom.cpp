@@ -1,9 +1,12 @@
 #include "boxes/sample_entries/es_descriptor_atom.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "boxes/core/safe_vector.h"
 #include "boxes/sample_entries/audio_config_reader.h"
+#include "spl/mpeg_audio/mpeg_audio_header.h"
+#include "spl/sync_scanners.h"
 
 namespace mp4box {
 
@@ -60,6 +63,8 @@ uint32_t ReadExpandableSize(BoxReader& reader) {
   return size;
 }
 
+bool IsMpegAudioObjectType(uint8_t oti) { return oti == 0x69 || oti == 0x6B; }
+
 bool IsAacObjectType(uint8_t oti) { return oti == 0x40 || oti == 0x66 || oti == 0x67 || oti == 0x68; }
 
 constexpr uint8_t kMpeg4VisualObjectType = 0x20;
@@ -102,6 +107,30 @@ int32_t CMP4ESDAtom::FillFromAudioSpecificConfig() {
   if (status < 0) return status;
   properties_.rate = info.sampleRate;
   properties_.channelCount = info.channelCount;
+  return kOk;
+}
+
+int32_t CMP4ESDAtom::FillFromMpegAudio() {
+  constexpr int32_t kNoFrameHeader = -27;
+  if (decoderSpecificInfo_.empty()) return kNothingToDo;
+  const uint64_t size = decoderSpecificInfo_.size();
+  SPL_AES::AESParser scanner;
+  scanner.SetData(decoderSpecificInfo_.data(), static_cast<uint32_t>(size < UINT32_MAX ? size : UINT32_MAX));
+  SPL_AES::AESHdr header;
+  const uint8_t* sync = nullptr;
+  while ((sync = scanner.FindNextSync()) != nullptr) {
+    if (header.Parse(sync, static_cast<int32_t>(std::min<uint64_t>(scanner.RemainingFromSync(), INT32_MAX)))) break;
+  }
+  if (sync == nullptr) return kNoFrameHeader;
+  // The frame may be cut where the configuration ends.
+  const uint64_t offset = static_cast<uint64_t>(sync - decoderSpecificInfo_.data());
+  const uint64_t kept = std::min<uint64_t>(static_cast<uint64_t>(header.frameSize), size - offset);
+  decoderSpecificInfo_.erase(decoderSpecificInfo_.begin() + static_cast<std::ptrdiff_t>(offset + kept),
+                             decoderSpecificInfo_.end());
+  decoderSpecificInfo_.erase(decoderSpecificInfo_.begin(), decoderSpecificInfo_.begin() + static_cast<std::ptrdiff_t>(offset));
+  properties_.channelCount = header.Channels();
+  properties_.rate = static_cast<uint32_t>(header.sampleRate);
+  properties_.sampleSize = static_cast<uint32_t>(header.frameSize);
   return kOk;
 }
 
@@ -256,6 +285,9 @@ int32_t BuildESDFromHeader(CMP4ESDAtom& esds, const uint8_t* header, uint32_t le
   if (handlerType == FourCC("soun") && objectType == 0x40 && codecHint == FourCC("aac ")) {
     esds.Properties().aacMarker = 1;
     return esds.FillFromAudioSpecificConfig();
+  }
+  if (handlerType == FourCC("soun") && IsMpegAudioObjectType(objectType) && header != nullptr) {
+    return esds.FillFromMpegAudio();
   }
   return kOk;
 }

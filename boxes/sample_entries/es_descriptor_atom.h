@@ -54,6 +54,10 @@ class CMP4ESDAtom : public CMP4FullAtom {
   // visual headers held as the decoder specific info; -60 when it holds neither a visual
   // object sequence start nor a video object layer.
   int32_t FillFromVol();
+  // Keeps the first MPEG audio frame of the decoder specific info as the info (as many of its
+  // bytes as are there) and takes channels, rate and frame length from its header.
+  // kNothingToDo without bytes, -27 when no frame header is found.
+  int32_t FillFromMpegAudio();
 
   uint32_t GetHandlerType() const { return handlerType_; }
   void SetHandlerType(uint32_t handler) { handlerType_ = handler; }
@@ -92,7 +96,8 @@ class CMP4ESDAtom : public CMP4FullAtom {
 };
 
 // Fills a new esds from a stream header: `header` (may be null) becomes the decoder specific
-// info; an 'aac ' sound header is an AudioSpecificConfig whose rate and channels are taken.
+// info; an 'aac ' sound header is an AudioSpecificConfig whose rate and channels are taken,
+// an MPEG audio one (object types 0x69, 0x6B) holds the stream's first frame.
 int32_t BuildESDFromHeader(CMP4ESDAtom& esds, const uint8_t* header, uint32_t length, uint32_t handlerType,
                            uint8_t objectType, uint32_t codecHint);
 

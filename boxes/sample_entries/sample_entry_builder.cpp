@@ -129,9 +129,11 @@ int32_t BuildEsds(const CMP4SampleDescriptionAtom& stsd, const mp4_stream_info& 
   const auto* header = static_cast<const uint8_t*>(record.configuration);
   int32_t status = BuildESDFromHeader(*esds, header, header != nullptr ? record.configuration_size : 0, row.mediaKind,
                                       static_cast<uint8_t>(row.objectType), record.codec);
-  // MPEG-2 video headers give the properties; a host record without them gives its own.
+  // MPEG-1/2 video headers give the properties, and MPEG audio takes them from its frame;
+  // a host record without them gives its own.
   const bool headerProperties = record.codec == FourCC("mpg2") && esds->GetDecoderSpecificInfo(nullptr) != 0;
-  if (status >= 0 && !headerProperties && (record.codec == FourCC("mpg2") || record.codec == FourCC("mp3 "))) {
+  const bool mp3FromRecord = record.codec == FourCC("mp3 ") && header == nullptr;
+  if (status >= 0 && ((record.codec == FourCC("mpg2") && !headerProperties) || mp3FromRecord)) {
     status = TakeRecordProperties(record, row.mediaKind, &esds->Properties());
   }
   if (status < 0) return status;
@@ -312,6 +314,20 @@ int32_t FillVisualSampleEntry(const CMP4SampleDescriptionAtom& stsd, const Codec
   return kOk;
 }
 
+// Rates from 65536 Hz on do not fit the 16.16 rate field, and readers would take the media
+// timescale for the rate (10^7 in fragmented output): version 2 carries the rate as a double.
+void FillSoundVersion2(SampleEntryRecord& entry, uint32_t hz, uint32_t channels, uint32_t bits) {
+  constexpr uint32_t kBigEndianFlag = 0x2, kSignedIntegerFlag = 0x4, kPackedFlag = 0x8;
+  entry.version = 2;
+  const double rate = hz;
+  std::memcpy(&entry.audioSampleRate, &rate, sizeof rate);
+  entry.numAudioChannels = channels;
+  entry.constBitsPerChannel = bits;
+  entry.formatSpecificFlags = kSignedIntegerFlag | kPackedFlag | (entry.type == FourCC("sowt") ? 0 : kBigEndianFlag);
+  entry.constBytesPerAudioPacket = channels * (bits / 8);
+  entry.constLPCMFramesPerAudioPacket = 1;
+}
+
 int32_t FillAudioSampleEntry(const CMP4SampleDescriptionAtom& stsd, const mp4_stream_info& record,
                              const CodecBoxValues& box, SampleEntryRecord& entry) {
   const mp4_box_settings& settings = *stsd.Context()->settings;
@@ -340,6 +356,7 @@ int32_t FillAudioSampleEntry(const CMP4SampleDescriptionAtom& stsd, const mp4_st
     entry.bytesPerPacket = bits / 8;
     entry.bytesPerFrame = channels * (bits / 8);
     entry.bytesPerSample = 2;
+    if (hz > 0xFFFF) FillSoundVersion2(entry, hz, channels, bits);
     return kOk;
   }
   entry.sampleSize = 16;

@@ -81,7 +81,7 @@ void BuildStreamInfo(const mp4_stream_options& options, mp4_stream_info* record)
   } else if (IsSubtitleType(options.type)) {
     record->handler = kSubtitle;
     record->codec = kSubtitle;
-    record->frame_period = static_cast<double>(description.frame_period);
+    record->frame_period = static_cast<double>(description.frame_period) / 10000000.0;  // seconds
     record->language = PackLanguage(description.aspect_or_language);
     record->name = NonEmpty(description.name);
     record->text = NonEmpty(description.text);

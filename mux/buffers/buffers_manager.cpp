@@ -9,6 +9,7 @@
 #include "mux/buffers/parser_factory.h"
 #include "mux/buffers/stream_buffer_collect.h"
 #include "mux/buffers/time_control_buffer.h"
+#include "mux/buffers/video_duration_visitor.h"
 #include "parsers/framework/media_time.h"
 
 namespace {
@@ -69,19 +70,20 @@ CMP4BuffersManager::~CMP4BuffersManager() {
   for (auto& entry : buffers) delete entry.second;
 }
 
-int32_t CMP4BuffersManager::RegisterStream(const mp4_stream_info& record, int64_t frameDuration) {
+int32_t CMP4BuffersManager::RegisterStream(const mp4_stream_info& record, int64_t frameDuration,
+                                           StreamOrigin origin) {
   if (buffers.count(record.track_id)) return 0;
   if (record.handler == kSound) audioFrameDuration = frameDuration;
   if (record.handler == kVideo) videoFrameDuration = frameDuration;
   // The buffer's and parser's constructors allocate with containers.
   try {
-    return CreateStreamBuffer(record);
+    return CreateStreamBuffer(record, origin);
   } catch (const std::bad_alloc&) {
     return -29;
   }
 }
 
-int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record) {
+int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record, StreamOrigin origin) {
   IDrmEncryptionApplier* applier = nullptr;
   IDrmEncryptionProvider* provider = owner.GetSettingsEncryptionProvider();
   const uint32_t streamType = EncryptionStreamType(record.codec);
@@ -99,7 +101,7 @@ int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record) {
   }
   if (!buffer) return -29;
   buffer->SetEncryption(applier, applier ? provider : nullptr);
-  const int32_t status = CreateStreamParser(*buffer, record, *this);
+  const int32_t status = CreateStreamParser(*buffer, record, *this, origin);
   if (status < 0) return status;
   if (settings.fragmented) {
     SetUpFragments(*buffer);
@@ -109,7 +111,9 @@ int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record) {
     SetUpDurationChunks(*buffer);
   }
   buffers[record.track_id] = buffer.get();
-  buffer.release();
+  CMP4Buffer& added = *buffer.release();
+  // A stream set up after the start of output learns the duration the others were told.
+  if (announcedFrameDuration >= 0) AnnounceFrameDuration(added);
   return 0;
 }
 
@@ -338,14 +342,23 @@ int32_t CMP4BuffersManager::OnOutputStarted() {
       lead->SetChunkMode(InCollectingProfile(settings) ? kChunkCollected : kChunkByGroup);
       lead->SetSyncSamplesRequired(1);
     }
-    return 0;
+    announcedFrameDuration = videoFrameDuration;
+  } else {
+    leadTrack = buffers.begin()->first;
+    for (auto& entry : buffers) {
+      entry.second->SetChunkMode(kChunkByDuration);
+      entry.second->SetDueDuration(AudioChunkDuration());
+    }
+    announcedFrameDuration = PcmFrameCutter::kDefaultVideoFrameDuration;
   }
-  leadTrack = buffers.begin()->first;
-  for (auto& entry : buffers) {
-    entry.second->SetChunkMode(kChunkByDuration);
-    entry.second->SetDueDuration(AudioChunkDuration());
-  }
+  for (auto& entry : buffers) AnnounceFrameDuration(*entry.second);
   return 0;
+}
+
+void CMP4BuffersManager::AnnounceFrameDuration(CMP4Buffer& buffer) {
+  CVideoDurationVisitor visitor(announcedFrameDuration);
+  buffer.Accept(visitor);
+  buffer.AcceptInParser(visitor);
 }
 
 int32_t CMP4BuffersManager::ResetAll() {

@@ -8,6 +8,7 @@
 #include <map>
 
 #include "mp4mux.h"
+#include "mux/buffers/parser_factory.h"
 #include "mux/buffers/stream_buffer.h"
 #include "mux/buffers/time_control.h"
 
@@ -51,7 +52,8 @@ class CMP4BuffersManager {
 
   // Creates the stream's buffer unless it has one. -25 when no buffer or parser exists for
   // its codec or buffering mode, -29 when memory runs out.
-  int32_t RegisterStream(const mp4_stream_info& record, int64_t frameDuration);
+  int32_t RegisterStream(const mp4_stream_info& record, int64_t frameDuration,
+                         StreamOrigin origin = StreamOrigin::kDetected);
   // -30 for a track without a buffer; the parser's status when not 0; 10 when the buffer is
   // ready (it is then in the ready set), else 0.
   int32_t Push(uint32_t trackId, const uint8_t* data, uint32_t size, int64_t start, int64_t stop,
@@ -104,7 +106,7 @@ class CMP4BuffersManager {
 
  private:
   // The buffer with its parser, set up for its chunk rule and added; RegisterStream's status.
-  int32_t CreateStreamBuffer(const mp4_stream_info& record);
+  int32_t CreateStreamBuffer(const mp4_stream_info& record, StreamOrigin origin);
   void AddToReadySet(CMP4Buffer& buffer);
   void SetUpVideoChunks(CMP4Buffer& buffer);
   void SetUpDurationChunks(CMP4Buffer& buffer);
@@ -112,6 +114,8 @@ class CMP4BuffersManager {
   // The lead buffer has ended and emptied while `trackId`'s buffer still holds samples.
   bool LeadDrainedBefore(uint32_t trackId) const;
   int64_t AudioChunkDuration() const;
+  // The buffer, then its parser, accepts the video-duration visitor of the start of output.
+  void AnnounceFrameDuration(CMP4Buffer& buffer);
 
   IBuffersManagerOwner& owner;
   std::map<uint32_t, CMP4Buffer*> buffers;  // owned
@@ -119,6 +123,8 @@ class CMP4BuffersManager {
   uint32_t cursor = 0;  // track ID of the ready set's next entry; 0 = the first
   int64_t videoFrameDuration = -1;
   int64_t audioFrameDuration = -1;
+  // The video frame duration handed to the buffers at start of output; -1 before.
+  int64_t announcedFrameDuration = -1;
   bool hasMark = false;
   int64_t firstMark = 0;
   uint32_t leadTrack = 0;

@@ -7,13 +7,19 @@
 #include "mux/buffers/buffers_manager.h"
 #include "mux/buffers/stream_buffer.h"
 #include "parsers/aac/parser.h"
-#include "parsers/h263/parser.h"
+#include "parsers/ac3/parser.h"
+#include "parsers/amr/parser.h"
+#include "parsers/direct/parser_direct.h"
 #include "parsers/dts/parser.h"
+#include "parsers/h263/parser.h"
 #include "parsers/h264/parser.h"
 #include "parsers/jpeg2000/parser_jpeg2000.h"
 #include "parsers/jpeg2000/parser_mjp2.h"
 #include "parsers/mpeg2/parser.h"
 #include "parsers/mpeg4/parser.h"
+#include "parsers/mpeg_audio/parser.h"
+#include "parsers/pcm/parser_qv_lpcm.h"
+#include "parsers/pcm/parser_wave.h"
 
 namespace {
 
@@ -61,9 +67,48 @@ CMP4StreamParserBase* CreateDtsHd(CMP4Buffer& owner, const mp4_stream_info&, CMP
   return new (std::nothrow) CMP4StreamParserDTSHD(&owner);
 }
 
+// "twos" samples are big-endian, "sowt" little-endian.
+CMP4StreamParserBase* CreateWave(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager&) {
+  auto* parser = new (std::nothrow) CMP4StreamParserWave(&owner, &record);
+  if (parser) parser->SetByteOrder(record.codec != FourCC("sowt"));
+  return parser;
+}
+
+CMP4StreamParserBase* CreateQvLpcm(CMP4Buffer& owner, const mp4_stream_info& record, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserQV_LPCM(&owner, &record);
+}
+
+CMP4StreamParserBase* CreateAc3(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserAC3(&owner);
+}
+
+CMP4StreamParserBase* CreateMp3(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserMP3(&owner);
+}
+
+CMP4StreamParserBase* CreateAmr(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserAMR(&owner);
+}
+
+CMP4StreamParserBase* CreateDirect(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserDirect(&owner);
+}
+
+CMP4StreamParserBase* CreateSub(CMP4Buffer& owner, const mp4_stream_info&, CMP4BuffersManager&) {
+  return new (std::nothrow) CMP4StreamParserSub(&owner);
+}
+
+using CreateParser = CMP4StreamParserBase* (*)(CMP4Buffer&, const mp4_stream_info&, CMP4BuffersManager&);
+
 struct FactoryRow {
   uint32_t codec;
-  CMP4StreamParserBase* (*create)(CMP4Buffer&, const mp4_stream_info&, CMP4BuffersManager&);
+  CreateParser create;
+};
+
+// Handlers whose samples the host cuts, whatever their codec.
+constexpr FactoryRow kHandlerParsers[] = {
+    {FourCC("subt"), CreateSub},
+    {FourCC("tmcd"), CreateDirect},
 };
 
 // Codecs whose parsers this build has.
@@ -80,7 +125,25 @@ constexpr FactoryRow kParsers[] = {
     {FourCC("dtsh"), CreateDtsHd},
     {FourCC("dtsl"), CreateDtsHd},
     {FourCC("dtse"), CreateDtsHd},
+    {FourCC("twos"), CreateWave},
+    {FourCC("sowt"), CreateWave},
+    {FourCC("lpcm"), CreateQvLpcm},
+    {FourCC("ac-3"), CreateAc3},
+    {FourCC("ec-3"), CreateAc3},
+    {FourCC("mp3 "), CreateMp3},
+    {FourCC("amr "), CreateAmr},
 };
+
+CreateParser FindParser(const mp4_stream_info& record, StreamOrigin origin) {
+  for (const FactoryRow& row : kHandlerParsers) {
+    if (row.codec == record.handler) return row.create;
+  }
+  if (record.codec == FourCC("amr ") && origin == StreamOrigin::kHostRecord) return CreateDirect;
+  for (const FactoryRow& row : kParsers) {
+    if (row.codec == record.codec) return row.create;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -89,20 +152,19 @@ double H264ParserRate(const mp4_stream_info& record, double inputVideoTimescale)
   return record.rate < 10000 ? record.rate / 100 : record.rate / 1000;
 }
 
-int32_t CreateStreamParser(CMP4Buffer& buffer, const mp4_stream_info& record, CMP4BuffersManager& manager) {
+int32_t CreateStreamParser(CMP4Buffer& buffer, const mp4_stream_info& record, CMP4BuffersManager& manager,
+                           StreamOrigin origin) {
   buffer.SetChunkMode(kChunkByDuration);
-  for (const FactoryRow& row : kParsers) {
-    if (row.codec != record.codec) continue;
-    // A parser's constructor may allocate with containers; their exceptions end here.
-    CMP4StreamParserBase* parser = nullptr;
-    try {
-      parser = row.create(buffer, record, manager);
-    } catch (...) {
-      return -29;
-    }
-    if (!parser) return -29;
-    buffer.AttachParser(parser);
-    return 0;
+  const CreateParser create = FindParser(record, origin);
+  if (!create) return -25;
+  // A parser's constructor may allocate with containers; their exceptions end here.
+  CMP4StreamParserBase* parser = nullptr;
+  try {
+    parser = create(buffer, record, manager);
+  } catch (...) {
+    return -29;
   }
-  return -25;
+  if (!parser) return -29;
+  buffer.AttachParser(parser);
+  return 0;
 }

@@ -5,6 +5,7 @@
 
 #include "boxes/core/box_settings.h"
 #include "boxes/core/box_status.h"
+#include "boxes/sample_entries/sample_description_atom.h"
 #include "mux/buffers/buffers_manager.h"
 #include "parsers/framework/media_time.h"
 #include "parsers/framework/parser_audio.h"
@@ -82,7 +83,7 @@ int32_t CMP4Buffer::Push(const uint8_t* data, uint32_t size, int64_t start, int6
   if (!parser) return -25;
   if (!data && size > 0) return -28;
   if (subSampleCount > 0) return parser->PushSubSamples(data, size, start, stop, subSampleCount, subSampleSizes);
-  return parser->PushData(data, size, start, stop, 0);
+  return parser->PushData(data, size, start, stop, PushExtra());
 }
 
 void CMP4Buffer::FixSampleTimes(CMP4BufferedSample& sample) {
@@ -241,6 +242,14 @@ bool CMP4Buffer::MayTakeEarly() {
 }
 
 bool CMP4Buffer::IsLeadBuffer() const { return record.track_id == manager->GetLeadTrack(); }
+
+uint32_t CMP4Buffer::PushExtra() const {
+  // PCM parsers cut one video frame's audio per sample: they learn the frame duration here
+  // as soon as a video stream exists.
+  if (!mp4box::IsPcmSampleEntryType(record.codec)) return 0;
+  const int64_t duration = manager->GetVideoFrameDuration();
+  return duration < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(duration);
+}
 
 uint32_t CMP4Buffer::GetStreamConstant() const {
   if (!parser) return 1;

@@ -87,6 +87,10 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   void Warn(const char* line) override;
 
   void Accept(IVisitor& visitor) override { visitor.VisitBuffer(*this); }
+  // Lets the parser accept the visitor (nothing without a parser).
+  void AcceptInParser(IVisitor& visitor) {
+    if (parser) parser->Accept(visitor);
+  }
   // Flushes the parser and closes what is left as the last chunk or fragment. 0, or the
   // parser's failure (-29 when memory ran out and samples were lost).
   virtual int32_t EndOfStream();
@@ -142,6 +146,9 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   uint32_t PeekPendingEntry() const { return parser ? parser->PeekPendingEntry() : 0; }
   bool HasNoGroupSizes() const { return parser && parser->HasNoGroupSizes(); }
   uint32_t GetStreamConstant() const;
+  // The value a push hands the parser beside the bytes: for PCM codecs the low 32 bits of
+  // the video frame duration (0xFFFFFFFF without video), else 0.
+  uint32_t PushExtra() const;
   uint64_t GetPictureCounter() const { return parser ? parser->GetPictureCounter() : 0; }
   uint8_t GetDropFrameFlag() const { return parser ? parser->GetDropFrameFlag() : 0; }
 

@@ -3,10 +3,13 @@
 
 #include "boxes/sample_entries/h263_specific_box_atom.h"
 #include "mux/engine/aac_stream_setup.h"
+#include "mux/engine/amr_stream_setup.h"
+#include "mux/engine/compressed_audio_setup.h"
 #include "mux/engine/dts_stream_setup.h"
 #include "mux/engine/engine.h"
 #include "mux/engine/jpeg2000_stream_setup.h"
 #include "mux/engine/mpeg2_stream_setup.h"
+#include "mux/engine/pcm_stream_setup.h"
 #include "spl/h263/stream_descriptor.h"
 #include "spl/h264/stream_descriptor.h"
 #include "spl/mpeg4/stream_descriptor.h"
@@ -40,13 +43,15 @@ bool MayBecomeH263(const uint8_t* data, uint32_t size) {
   return size < 3 || (data[2] & 0xFC) == 0x80;
 }
 
-// File data carries an AAC stream's first ADTS or LOAS sync word at its very start; until
-// enough frames follow to tell, the data may still become that stream.
-bool MayBecomeAac(const uint8_t* data, uint32_t size) {
-  if (size < 2) return size == 1 && (data[0] == 0xFF || data[0] == 0x56);
-  const bool adts = data[0] == 0xFF && (data[1] & 0xF0) == 0xF0;
+// File data carries an audio stream's first sync word at its very start (ADTS, LOAS, AC-3
+// in either byte order, MPEG audio); until enough frames follow to tell, the data may still
+// become that stream.
+bool MayBecomeFramedAudio(const uint8_t* data, uint32_t size) {
+  if (size < 2) return size == 1 && (data[0] == 0xFF || data[0] == 0x56 || data[0] == 0x0B || data[0] == 0x77);
+  const bool mpeg = data[0] == 0xFF && (data[1] & 0xE0) == 0xE0;  // ADTS among them
   const bool loas = data[0] == 0x56 && (data[1] & 0xE0) == 0xE0;
-  return adts || loas;
+  const bool ac3 = (data[0] == 0x0B && data[1] == 0x77) || (data[0] == 0x77 && data[1] == 0x0B);
+  return mpeg || loas || ac3;
 }
 
 // The record of an H.264 stream from its parameter sets; -29 when memory runs out.
@@ -124,8 +129,9 @@ int32_t UndetectedStatus(const mp4_data_record& data, bool pushed) {
   if (data.length > kDtsHdHeaderLength && std::memcmp(data.data, kDtsHdHeader, kDtsHdHeaderLength) == 0) {
     return kStreamNotSettled;
   }
-  if (data.length < kDetectionWindow && (MayBecomeH264(data.data, data.length) || MayBecomeAac(data.data, data.length) ||
-                                          MayBecomeJpeg2000(data.data, data.length) || MayBecomeH263(data.data, data.length))) {
+  if (data.length < kDetectionWindow && (MayBecomeH264(data.data, data.length) || MayBecomeFramedAudio(data.data, data.length) ||
+                                          MayBecomeJpeg2000(data.data, data.length) || MayBecomeH263(data.data, data.length) ||
+                                          MayBecomeAmr(data.data, data.length))) {
     return kStreamNotSettled;
   }
   return kStreamNotSupported;
@@ -133,7 +139,8 @@ int32_t UndetectedStatus(const mp4_data_record& data, bool pushed) {
 
 }  // namespace
 
-int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_record& data, uint32_t reserved_id) {
+int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_record& data, uint32_t reserved_id,
+                                          PcmFraming* framing) {
   int32_t status = 0;
   DtsDetection dts = DtsDetection::kNone;
   SPL_H264::H264StreamDescriptor h264;
@@ -153,7 +160,16 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
       status = SetupAacRecordByDetection(data.data, data.length, strict, owner_.Callbacks().wrn_printf,
                                          owner_.Callbacks().inf_printf, record);
     }
+    if (status == 0) status = SetupAc3RecordByDetection(data.data, data.length, strict != 0, record);
+    if (status == 0) status = SetupMpegAudioRecordByDetection(data.data, data.length, strict, record);
     if (status == 0) status = SetupH263Record(data, record);
+    if (status == 0) status = SetupAmrRecordByDetection(data.data, data.length, strict != 0, record);
+    if (status == 0) {
+      status = SetupPcmRecordByDetection(data.data, data.length, box_settings_.bIsSonyPcm != 0,
+                                         owner_.Callbacks().wrn_printf, record, framing);
+      if (status == kStreamNotSettled && data.length >= kDetectionWindow) status = kStreamNotSupported;
+      if (status == kStreamNotSettled) return status;
+    }
     if (status == 0) {
       dts = SetupDtsRecordByDetection(data.data, data.length, strict != 0, record, &status);
       if (dts != DtsDetection::kNone && status == 0) status = 1;
@@ -162,13 +178,12 @@ int32_t CMP4MuxerEngine::SetupByDetection(StreamRecord& record, const mp4_data_r
       status = SetupJpeg2000RecordByDetection(data.data, data.length, owner_.Settings().InputVideoTimescale,
                                               box_settings_.bISForSonyPSP != 0, record);
     }
+    if (status == 0 && !pushed_) status = SetupAc3RecordFromFirstSync(data.data, data.length, record);
     if (status == 0) return UndetectedStatus(data, pushed_);
   }
-  if (status >= 0) status = CheckCodecForMode(record.info());
-  if (status >= 0 && record.info().track_id == 0) status = track_ids_.Assign(record.info().handler, &record.info().track_id, reserved_id);
-  if (status >= 0) status = SetupTrackForStream(record);
+  if (status >= 0) status = SetupKnownStream(record, reserved_id);
   if (dts != DtsDetection::kNone && owner_.Callbacks().wrn_printf) owner_.Callbacks().wrn_printf(DtsDetectedFormat(dts), status);
-  return status;
+  return status == 0 && framing->framing_header ? kDropFramingHeader : status;
 }
 
 }  // namespace mp4mux

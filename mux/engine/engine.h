@@ -19,6 +19,7 @@
 #include "boxes/sample_tables/samples_table.h"
 #include "mux/buffers/buffers_manager.h"
 #include "mux/common/recursive_lock.h"
+#include "mux/engine/pcm_stream_setup.h"
 #include "mux/engine/reorder_file.h"
 #include "mux/engine/status.h"
 #include "mux/engine/stream_record.h"
@@ -102,8 +103,13 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   bool AllStreamsSetUp() const;
 
   // Set-up (detection.cpp, track_setup.cpp).
-  int32_t SetupByDetection(StreamRecord& record, const mp4_data_record& data, uint32_t reserved_id);
+  // framing: where the samples of a PCM stream lie in the data.
+  int32_t SetupByDetection(StreamRecord& record, const mp4_data_record& data, uint32_t reserved_id,
+                           PcmFraming* framing);
   int32_t SetupFromRecord(StreamRecord& record);
+  // The steps after a stream is known: the codec against the mode, the track ID (the
+  // reserved one when it has none), the buffer.
+  int32_t SetupKnownStream(StreamRecord& record, uint32_t reserved_id);
   int32_t CheckCodecForMode(const mp4_stream_info& info) const;
   // Creates the stream's buffer; its track is built at start of output (BuildTracks).
   int32_t SetupTrackForStream(const StreamRecord& record);
@@ -117,6 +123,8 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   // Intake (intake.cpp).
   int32_t SetUpNewStream(uint32_t* stream_id, const mp4_data_record& data, uint32_t* kind,
                          uint32_t* skip);
+  // The part of `length` bytes of the stream that is media.
+  uint32_t MediaBytes(uint32_t track_id, uint32_t length);
   int32_t Flush();
   bool IsReadyToWrite() const;
   // Every buffer holds a complete chunk, or has ended with nothing left: a stream that is
@@ -137,6 +145,7 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   CMP4Buffer* GetNextBuffer(uint32_t index, bool final) override;
   bool GetNewChunkFlag(bool final) const;
   int32_t RunPass(bool final, bool* wrote);
+  int32_t RunSonyPcmPass(bool final, bool* wrote);
   int32_t WriteChunk(CMP4Buffer& buffer, uint32_t count, bool new_chunk);
   int32_t PlaceSample(CMP4Buffer& buffer, TrackWriteState& track, uint64_t offset, int64_t start,
                       int64_t stop, bool sync, uint32_t picture_type, uint32_t size, bool new_chunk);
@@ -183,6 +192,9 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   std::map<uint32_t, bool> stream_ended_;       // by track ID: the stream's end was counted
   std::map<uint32_t, StreamRecord> stream_records_;  // host-given records not set up yet, by ID
   std::map<uint32_t, StreamRecord> set_up_records_;  // records of the tracks, by track ID
+  // Bytes of media still to come, by track ID, for streams whose framing gives their length
+  // (a WAVE data chunk); what follows them is dropped.
+  std::map<uint32_t, uint64_t> payload_left_;
   TrackIdAllocator track_ids_;
   // Numbers reserved for streams not recognised yet, by the caller's stream reference (the
   // one thing that tells such streams apart).

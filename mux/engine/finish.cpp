@@ -57,9 +57,10 @@ int32_t CMP4MuxerEngine::FinishPlainOutput() {
   if (status >= 0 && box_settings_.bIsISMACompatibility) status = AddIsmaObjectDescriptors();
   if (status >= 0) status = movie_->FinishTracks();
   // Video with reordered pictures would start at its composition delay while audio starts at
-  // 0; fragmented output writes the same edit. (The device modes with edit lists of their
-  // own, iPod, QuickTime, Sony PCM and profile 8, are refused at Init.)
-  if (status >= 0) status = movie_->AddStartEdits();
+  // 0; fragmented output writes the same edit. Sony PCM files give every track its edit.
+  // (The other device modes with edit lists of their own, iPod, QuickTime and profile 8, are
+  // refused at Init.)
+  if (status >= 0) status = movie_->AddStartEdits(box_settings_.bIsSonyPcm != 0);
   if (status >= 0) status = movie_first_ ? PlaceMovieBeforeMedia() : PlaceMovieAfterMedia();
   return status;
 }
@@ -94,7 +95,14 @@ int32_t CMP4MuxerEngine::SettleMovieTimescale() {
   mp4box::CMP4MovieHeaderAtom* header = movie_->GetMovieHeader();
   if (!header) return kEngineNoMemory;
   const double seconds = static_cast<double>(LargestDecodeClock()) / 10000000.0;
-  const MovieTimescale chosen = ChooseMovieTimescale(kDefaultMovieTimescale, header->GetVersion() == 1, seconds);
+  uint32_t preferred = kDefaultMovieTimescale;
+  if (box_settings_.bIsSonyPcm) {
+    // Sony PCM movies count in the video's timescale, else in the audio's.
+    const mp4box::CMP4TrackAtom* track = movie_->FindTrackByHandler(FourCC("vide"));
+    if (!track) track = movie_->FindTrackByHandler(FourCC("soun"));
+    if (track && track->GetSampleRateOrTimescale() > 1) preferred = track->GetSampleRateOrTimescale();
+  }
+  const MovieTimescale chosen = ChooseMovieTimescale(preferred, header->GetVersion() == 1, seconds);
   header->SetTimescale(chosen.timescale);
   if (chosen.version1) header->SetVersion(1);
   return movie_->SetDuration(MovieDuration(seconds, chosen.timescale));

@@ -61,7 +61,8 @@ int32_t CMP4MuxerEngine::AddSample(uint32_t* stream_id, const mp4_data_record* d
     }
     const PushTimes times = TimesOf(*data);
     const uint32_t skipped = skip < data->length ? skip : data->length;
-    int32_t status = manager_->Push(*stream_id, data->data + skipped, data->length - skipped, times.start, times.stop,
+    const uint32_t media = MediaBytes(*stream_id, data->length - skipped);
+    int32_t status = manager_->Push(*stream_id, data->data + skipped, media, times.start, times.stop,
                                     times.sub_sample_count, times.sub_sample_sizes);
     if (status < 0) return status;
     if (output_started_) {
@@ -101,7 +102,10 @@ int32_t CMP4MuxerEngine::SetUpNewStream(uint32_t* stream_id, const mp4_data_reco
     if (reserved == reserved_ids_.end()) reserved = reserved_ids_.emplace(stream_id, track_ids_.Reserve()).first;
     reserved_id = reserved->second;
   }
-  int32_t status = SetupByDetection(record, data, reserved_id);
+  // Subtitles are described by the stream's options: their samples are not looked into.
+  PcmFraming framing;
+  int32_t status = record.info().handler == FourCC("subt") ? SetupKnownStream(record, reserved_id)
+                                                             : SetupByDetection(record, data, reserved_id, &framing);
   if (status == kStreamNotSettled) {
     if (*stream_id != 0) stream_records_.emplace(*stream_id, std::move(record));
     return status;
@@ -109,12 +113,21 @@ int32_t CMP4MuxerEngine::SetUpNewStream(uint32_t* stream_id, const mp4_data_reco
   reserved_ids_.erase(stream_id);
   if (kind) *kind = KindOfHandler(record.info().handler);
   if (status < 0) return status;
-  if (status == kDropFramingHeader) *skip = 8;
+  *skip = framing.skip;
   const uint32_t track_id = record.info().track_id;
+  if (framing.payload != 0) payload_left_[track_id] = framing.payload;
   status = KeepSetUpStream(std::move(record));
   if (status < 0) return status;
   *stream_id = track_id;
   return 0;
+}
+
+uint32_t CMP4MuxerEngine::MediaBytes(uint32_t track_id, uint32_t length) {
+  auto left = payload_left_.find(track_id);
+  if (left == payload_left_.end()) return length;
+  const uint32_t media = left->second < length ? static_cast<uint32_t>(left->second) : length;
+  left->second -= media;
+  return media;
 }
 
 int32_t CMP4MuxerEngine::KeepSetUpStream(StreamRecord record) {
@@ -197,6 +210,7 @@ int32_t CMP4MuxerEngine::RemoveStream(uint32_t stream_id) {
   const int32_t status = manager_->RemoveStream(stream_id);
   tracks_.erase(stream_id);
   stream_ended_.erase(stream_id);
+  payload_left_.erase(stream_id);
   return status;
 }
 

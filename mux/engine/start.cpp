@@ -5,6 +5,7 @@
 #include <new>
 
 #include "boxes/movie/mj2_signature_atom.h"
+#include "boxes/movie/free_space_atom.h"
 #include "boxes/sample_entries/sample_entry_builder.h"
 #include "mux/common/failure_report.h"
 #include "mux/engine/brands.h"
@@ -25,8 +26,8 @@ std::unique_ptr<T> Make(Args&&... args) {
 }
 
 // The setting that asks for output this engine does not write yet, or a null name: modes
-// other than MP4, 3GP or Motion JPEG 2000, compatibilities other than the generic, ISMA and
-// Flash ones (Motion JPEG 2000: the generic one only). The value is the host's.
+// other than MP4, 3GP or Motion JPEG 2000, compatibilities other than the generic, ISMA, Sony
+// PCM and Flash ones (Motion JPEG 2000: the generic one only). The value is the host's.
 struct RefusedSetting {
   const char* name = nullptr;
   int32_t value = 0;
@@ -37,7 +38,8 @@ RefusedSetting FindRefusedSetting(const InternalSettings& s) {
     return {"format type", s.format_type};
   }
   const bool mj2 = s.format_type == kFormatMj2;
-  if (s.stream_compatibility != 0 && (mj2 || (s.stream_compatibility != 3 && s.stream_compatibility != 6))) {
+  const bool accepted = s.stream_compatibility == 3 || s.stream_compatibility == 5 || s.stream_compatibility == 6;
+  if (s.stream_compatibility != 0 && (mj2 || !accepted)) {
     return {"stream compatibility", HostStreamCompatibility(s.stream_compatibility)};
   }
   return {};
@@ -76,6 +78,7 @@ int32_t CMP4MuxerEngine::ResetForNextFile() {
   stream_ended_.clear();
   stream_records_.clear();
   set_up_records_.clear();
+  payload_left_.clear();
   track_ids_.Reset();
   reserved_ids_.clear();
   ended_count_ = 0;
@@ -167,6 +170,14 @@ int32_t CMP4MuxerEngine::WriteHead() {
   output_started_ = true;
 
   if (manager_->HasAudioStream() && !manager_->HasVideoStream()) leading_handler_ = mp4box::FourCC("soun");
+  if (box_settings_.bIsSonyPcm) {
+    // Sony PCM files carry an empty 'free' box in front of the media data, and each pass
+    // starts with the audio that goes with the next group of pictures.
+    mp4box::CMP4FreeSpaceAtom free_box(&tree_context_);
+    status = WriteBox(free_box, BoxPlacement::kAppend, false);
+    if (status < 0) return status;
+    if (manager_->HasAudioStream()) leading_handler_ = mp4box::FourCC("soun");
+  }
 
   large_media_header_ = !UsesSmallMediaHeader(box_settings_, settings.format_type);
   if (fragmented_) {

@@ -3,9 +3,14 @@
 #include <cmath>
 
 #include "boxes/movie/track_setup.h"
+#include "boxes/sample_entries/h263_specific_box_atom.h"
 #include "mux/engine/aac_stream_setup.h"
+#include "mux/engine/amr_stream_setup.h"
+#include "mux/engine/compressed_audio_setup.h"
 #include "mux/engine/engine.h"
 #include "mux/engine/jpeg2000_stream_setup.h"
+#include "mux/engine/pcm_stream_setup.h"
+#include "parsers/pcm/pcm_frame_cutter.h"
 
 namespace mp4mux {
 namespace {
@@ -45,9 +50,21 @@ int32_t CMP4MuxerEngine::CheckCodecForMode(const mp4_stream_info& info) const {
   return kStreamNotSupported;
 }
 
+int32_t CMP4MuxerEngine::SetupKnownStream(StreamRecord& record, uint32_t reserved_id) {
+  int32_t status = CheckCodecForMode(record.info());
+  if (status >= 0 && record.info().track_id == 0) {
+    status = track_ids_.Assign(record.info().handler, &record.info().track_id, reserved_id);
+  }
+  return status < 0 ? status : SetupTrackForStream(record);
+}
+
 int32_t CMP4MuxerEngine::SetupTrackForStream(const StreamRecord& record) {
   const mp4_stream_info& info = record.info();
-  int32_t status = manager_->RegisterStream(info, FrameDuration(info.frame_period));
+  // A PCM sample holds one video frame's audio, 40 ms while no video says otherwise.
+  const int64_t frame_duration = IsPcmRecordCodec(info.codec) ? PcmFrameCutter::kDefaultVideoFrameDuration
+                                                               : FrameDuration(info.frame_period);
+  const StreamOrigin origin = record.host_described() ? StreamOrigin::kHostRecord : StreamOrigin::kDetected;
+  int32_t status = manager_->RegisterStream(info, frame_duration, origin);
   if (status < 0) return status;
   const bool mode_without_iods = box_settings_.bISForSonyPSP || box_settings_.bIsSonyPcm ||
                                  box_settings_.bIsQuickTimeFormat || box_settings_.bIsMJ2Format ||
@@ -87,21 +104,41 @@ int32_t CMP4MuxerEngine::BuildTrack(const StreamRecord& record) {
   return status;
 }
 
+namespace {
+
+// The configuration a host's record needs and may lack; -28 when it cannot be made.
+int32_t CompleteHostRecord(StreamRecord& record, double inputVideoTimescale) {
+  mp4_stream_info& info = record.info();
+  if (info.codec == FourCC("aac ")) return CompleteHostAacRecord(record);
+  if (IsPcmRecordCodec(info.codec)) return CompleteHostPcmRecord(record);
+  if (info.codec == FourCC("ac-3") || info.codec == FourCC("ec-3")) return CompleteHostAc3Record(record);
+  if (info.codec == FourCC("amr ")) return CompleteHostAmrRecord(record);
+  if (info.codec == FourCC("h263")) {
+    uint8_t configuration[mp4box::kH263ConfigurationBytes];
+    info.level = mp4box::WriteH263Configuration(info.width, info.height, configuration);
+    return record.SetConfiguration(configuration, sizeof configuration);
+  }
+  if (info.codec == FourCC("jp2c")) CompleteHostJpeg2000Record(inputVideoTimescale, info);
+  // "mp3 " and DTS: without a frame the entry takes rate and channels from the record.
+  return 0;
+}
+
+}  // namespace
+
 int32_t CMP4MuxerEngine::SetupFromRecord(StreamRecord& record) {
   mp4_stream_info& info = record.info();
   int32_t status = CheckCodecForMode(info);
   if (status < 0) return status;
-  const bool video = info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264", "mp4 ", "mpg2", "jp2c"});
-  const bool aac = info.handler == FourCC("soun") && info.codec == FourCC("aac ");
-  // A DTS record's configuration is one whole frame; without one its rate and channel count
-  // fill the 'ddts' box.
-  const bool dts = info.handler == FourCC("soun") && IsOneOf(info.codec, {"dtsc", "dtsh", "dtsl", "dtse"});
-  if (!video && !aac && !dts) return kEngineUnsupported;
-  if (info.codec == FourCC("jp2c")) CompleteHostJpeg2000Record(owner_.Settings().InputVideoTimescale, info);
-  if (aac) {
-    status = CompleteHostAacRecord(record);
-    if (status < 0) return status;
-  }
+  const bool video =
+      info.handler == FourCC("vide") && IsOneOf(info.codec, {"avc ", "h264", "h263", "mp4 ", "mpg2", "jp2c"});
+  const bool audio = info.handler == FourCC("soun") &&
+                     (IsOneOf(info.codec, {"aac ", "ac-3", "ec-3", "mp3 ", "amr ", "dtsc", "dtsh", "dtsl", "dtse"}) ||
+                      IsPcmRecordCodec(info.codec));
+  const bool timecode = info.handler == FourCC("tmcd") && info.codec == FourCC("tmcd");
+  const bool subtitle = info.handler == FourCC("subt");
+  if (!video && !audio && !timecode && !subtitle) return kEngineUnsupported;
+  status = CompleteHostRecord(record, owner_.Settings().InputVideoTimescale);
+  if (status < 0) return status;
   // ISMA output keeps 1 and 2 for its scene and object descriptor tracks.
   if (box_settings_.bIsISMACompatibility && (info.track_id == 1 || info.track_id == 2)) return kEngineInvalid;
   if (info.track_id == 0) {

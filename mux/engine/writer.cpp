@@ -14,6 +14,8 @@ namespace {
 using mp4box::FourCC;
 
 constexpr double kSeconds = 10000000.0;
+// RunSonyPcmPass found no pictures left to write: the usual pass takes the rest.
+constexpr int32_t kNoPicturesLeft = 1;
 
 bool IsPcmCodec(uint32_t codec) {
   for (uint32_t pcm : {FourCC("twos"), FourCC("sowt"), FourCC("lpcm"), FourCC("raw "), FourCC("ulaw"),
@@ -78,6 +80,7 @@ CMP4Buffer* CMP4MuxerEngine::GetNextBuffer(uint32_t index, bool final) {
 }
 
 bool CMP4MuxerEngine::GetNewChunkFlag(bool final) const {
+  if (box_settings_.bIsSonyPcm && !manager_->HasAudioStream()) return true;
   if (manager_->AllReadyArePcm()) return true;
   return final && manager_->GetBufferCount() == 2 && manager_->ReadyCount() == 1;
 }
@@ -109,6 +112,11 @@ int32_t CMP4MuxerEngine::WriteInterleaved(bool final) {
 }
 
 int32_t CMP4MuxerEngine::RunPass(bool final, bool* wrote) {
+  if (box_settings_.bIsSonyPcm && manager_->HasVideoStream() && manager_->HasAudioStream()) {
+    const int32_t status = RunSonyPcmPass(final, wrote);
+    // The audio that outlasts the video goes out in the usual chunks.
+    if (status != kNoPicturesLeft) return status;
+  }
   const uint32_t passes = GetPassCount(final);
   for (uint32_t index = 0; index < passes; ++index) {
     CMP4Buffer* buffer = GetNextBuffer(index, final);
@@ -124,6 +132,35 @@ int32_t CMP4MuxerEngine::RunPass(bool final, bool* wrote) {
     if (status < 0) return status;
     *wrote = true;
   }
+  return 0;
+}
+
+// Sony PCM files hold each group of pictures with its audio in front of it: a sample of PCM
+// is one picture's audio, so the audio chunk takes as many samples as the group has pictures.
+// While they have not all arrived, nothing is written.
+int32_t CMP4MuxerEngine::RunSonyPcmPass(bool final, bool* wrote) {
+  CMP4Buffer* pictures_buffer = manager_->FindBufferByHandler(FourCC("vide"));
+  CMP4Buffer* audio = manager_->FindBufferByHandler(FourCC("soun"));
+  // Once the video is done the audio need not wait for the end of the file.
+  if (!pictures_buffer || !audio || (pictures_buffer->IsEnded() && pictures_buffer->IsEmpty())) return kNoPicturesLeft;
+  CMP4Buffer* video = final ? pictures_buffer : manager_->FirstReadyByHandler(FourCC("vide"));
+  if (!video) return 0;
+  uint32_t pictures = 0, bytes = 0;
+  int32_t status = video->GetChunkInfo(&pictures, &bytes, 0);
+  if (status < 0) return status;
+  if (pictures == 0 && final) video->GetQueuedInfo(&pictures, &bytes);
+  if (pictures == 0) return final ? kNoPicturesLeft : 0;
+  uint32_t queued = 0;
+  audio->GetQueuedInfo(&queued, &bytes);
+  if (queued < pictures && !final && !audio->IsEnded()) return 0;
+  const uint32_t samples = queued < pictures ? queued : pictures;
+  if (samples > 0) {
+    status = WriteChunk(*audio, samples, GetNewChunkFlag(final));
+    if (status < 0) return status;
+  }
+  status = WriteChunk(*video, pictures, GetNewChunkFlag(final));
+  if (status < 0) return status;
+  *wrote = true;
   return 0;
 }
 

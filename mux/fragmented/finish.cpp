@@ -9,6 +9,26 @@ namespace {
 
 constexpr int64_t kClockRate = 10000000;
 
+// Subtitle tracks are laid over the picture: they take the size of the last track that has
+// one.
+void GiveSubtitlesThePictureSize(mp4box::CMP4MovieAtom& movie) {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  for (mp4box::CMP4TrackAtom* track = movie.GetFirstTrack(); track; track = movie.GetNextTrack()) {
+    const mp4box::CMP4TrackHeaderAtom* header = track->GetTrackHeader();
+    if (header && header->GetWidth() != 0 && header->GetHeight() != 0) {
+      width = header->GetWidth();
+      height = header->GetHeight();
+    }
+  }
+  for (mp4box::CMP4TrackAtom* track = movie.GetFirstTrack(); track; track = movie.GetNextTrack()) {
+    mp4box::CMP4TrackHeaderAtom* header = track->GetTrackHeader();
+    if (header && track->GetHandlerType() == static_cast<int32_t>(mp4box::FourCC("subt"))) {
+      header->SetDimensions(width, height);
+    }
+  }
+}
+
 }  // namespace
 
 // The edit spans the whole track: its decode clock in the movie timescale.
@@ -27,6 +47,7 @@ int32_t CFragmentedWriter::Finish() {
   const mp4box::CMP4MovieHeaderAtom* header = movie_.GetMovieHeader();
   if (!header) return kEngineNoMemory;
   const uint32_t timescale = header->GetTimescale();
+  GiveSubtitlesThePictureSize(movie_);
   int32_t status = extends_header_->SetDurationFromClock(LargestDecodeClock(), timescale);
   for (const auto& entry : tracks_) {
     if (status < 0) break;

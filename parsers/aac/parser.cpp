@@ -29,7 +29,7 @@ int32_t CMP4StreamParserAAC::PushData(const uint8_t* data, uint32_t size, int64_
 
 int32_t CMP4StreamParserAAC::Parse(bool final) {
   // Raw access units never wait in the input.
-  if (IsFramed()) WalkFrames(input, Scanner(), *this, final);
+  if (IsFramed()) walk.Walk(input, Scanner(), *this, final);
   const int32_t status = CMP4StreamParserAudio::Parse(final);
   const int32_t walk = walkStatus;
   walkStatus = 0;

@@ -72,6 +72,7 @@ class CMP4StreamParserAAC : public CMP4StreamParserAudio, private IFrameWalkForm
   const uint32_t sampleRate;
   SPL_AAC::AACParser adtsScanner;
   SPL_AAC::LOASParser loasScanner;
+  CFrameWalk walk;
   // About 200 KB and kept across frames (useSameStreamMux): on the heap, made on first use.
   std::unique_ptr<SPL_AAC::LOASAudioSyncStreamHdr> loasHeader;
   const char* unsupportedLoasField = nullptr;

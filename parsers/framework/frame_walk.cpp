@@ -4,6 +4,9 @@
 
 namespace {
 
+// Bytes without a frame after a frame that may be the stream's last (a tag, junk).
+constexpr uint32_t kMaxTrailingJunk = 65536;
+
 // Whether a sync in [from, from + size) starts a frame that ends inside it.
 bool CompleteFrameWithin(SPL::BaseParserSimple& scanner, IFrameWalkFormat& format, const uint8_t* from,
                          uint32_t size) {
@@ -18,7 +21,8 @@ bool CompleteFrameWithin(SPL::BaseParserSimple& scanner, IFrameWalkFormat& forma
 
 }  // namespace
 
-void WalkFrames(mux_mp4_CShiftedBuffer& input, SPL::BaseParserSimple& scanner, IFrameWalkFormat& format, bool final) {
+void CFrameWalk::Walk(mux_mp4_CShiftedBuffer& input, SPL::BaseParserSimple& scanner, IFrameWalkFormat& format,
+                      bool final) {
   for (;;) {
     const uint8_t* window = input.GetReadPointer();
     const uint32_t size = input.GetSize();
@@ -30,18 +34,21 @@ void WalkFrames(mux_mp4_CShiftedBuffer& input, SPL::BaseParserSimple& scanner, I
       input.ConsumeFront(size - keep);
       return;
     }
+    if (sync != window) chained_ = false;
     input.ConsumeFront(static_cast<uint32_t>(sync - window));
     const uint8_t* p = input.GetReadPointer();
     const uint32_t remaining = input.GetSize();
     const FrameStart frame = format.FrameAt(p, remaining);
     if (frame.state == SPL::HeaderState::kInvalid) {
+      chained_ = false;
       input.ConsumeFront(1);
       continue;
     }
     if (frame.state == SPL::HeaderState::kNeedsMoreData || remaining < frame.length) {
       if (!final) return;
       // The stream's last frame, unless the sync was false and real frames follow it.
-      if (frame.state == SPL::HeaderState::kValid && CompleteFrameWithin(scanner, format, p + 1, remaining - 1)) {
+      if (frame.state == SPL::HeaderState::kValid && !chained_ &&
+          CompleteFrameWithin(scanner, format, p + 1, remaining - 1)) {
         input.ConsumeFront(1);
         continue;
       }
@@ -49,12 +56,19 @@ void WalkFrames(mux_mp4_CShiftedBuffer& input, SPL::BaseParserSimple& scanner, I
       input.ConsumeFront(remaining);
       return;
     }
+    bool successorValid = false;
     if (remaining - frame.length >= format.SuccessorBytes()) {
-      // A frame counts only when the next one starts right after it, or when it is the
-      // stream's last, followed by a tag or junk: no frame follows it then.
-      if (!format.SuccessorValid(p, p + frame.length)) {
+      // A frame counts when the next one starts right after it; when it was itself such a
+      // successor and a sync word follows it (the next header is damaged, not this frame's
+      // length); or when it is the stream's last, followed by a tag or junk: no frame
+      // follows it then.
+      successorValid = format.SuccessorValid(p, p + frame.length);
+      const bool damagedSuccessor = chained_ && scanner.IsSync(p + frame.length);
+      if (!successorValid && !damagedSuccessor) {
         const uint32_t rest = remaining - frame.length;
-        if (CompleteFrameWithin(scanner, format, p + frame.length, rest)) {
+        // Past kMaxTrailingJunk of junk the frame is no longer taken for the last one: the
+        // input held for it stays bounded.
+        if (rest > kMaxTrailingJunk || CompleteFrameWithin(scanner, format, p + frame.length, rest)) {
           input.ConsumeFront(1);
           continue;
         }
@@ -65,5 +79,10 @@ void WalkFrames(mux_mp4_CShiftedBuffer& input, SPL::BaseParserSimple& scanner, I
     }
     format.TakeFrame(p, frame.length);
     input.ConsumeFront(frame.length);
+    chained_ = successorValid;
   }
+}
+
+void WalkFrames(mux_mp4_CShiftedBuffer& input, SPL::BaseParserSimple& scanner, IFrameWalkFormat& format, bool final) {
+  CFrameWalk().Walk(input, scanner, format, final);
 }

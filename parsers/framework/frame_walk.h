@@ -34,4 +34,16 @@ class IFrameWalkFormat {
 // Takes every frame the input holds. The read pointer always ends on the next candidate
 // sync (or the last bytes that may begin one): everything before it is consumed. A final
 // call takes the last frame without a successor and leaves nothing.
+class CFrameWalk {
+ public:
+  void Walk(mux_mp4_CShiftedBuffer& input, SPL::BaseParserSimple& scanner, IFrameWalkFormat& format, bool final);
+
+ private:
+  // The frame at the read pointer was found as the valid successor of the last one taken:
+  // it is taken even when the header after it is damaged.
+  bool chained_ = false;
+};
+
+// The same walk with no state kept between calls (a frame taken at the end of one call does
+// not vouch for the next one).
 void WalkFrames(mux_mp4_CShiftedBuffer& input, SPL::BaseParserSimple& scanner, IFrameWalkFormat& format, bool final);

@@ -22,3 +22,12 @@ class IVisitor {
   virtual void VisitBuffer(CMP4Buffer& buffer) = 0;
   virtual ~IVisitor() = default;
 };
+
+// A visitor that passes by everything; visitors derive from it and handle what they need.
+class CVisitor : public IVisitor {
+ public:
+  void VisitLpcmParser(CMP4StreamParserQV_LPCM&) override {}
+  void VisitWaveParser(CMP4StreamParserWave&) override {}
+  void VisitParser(CMP4StreamParserBase&) override {}
+  void VisitBuffer(CMP4Buffer&) override {}
+};

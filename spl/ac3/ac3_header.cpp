@@ -11,6 +11,7 @@ namespace {
 constexpr int32_t kAc3MinimumBytes = 10;
 constexpr uint32_t kSamplesPerBlock = 256;
 constexpr uint32_t kLastFrameSizeCode = 37;
+constexpr uint8_t kReservedStreamType = 3;
 
 // Nominal bit rate (kbit/s) of each pair of frame size codes.
 constexpr uint16_t kNominalKbps[19] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160,
@@ -112,6 +113,7 @@ bool AC3Hdr::ParseEac3(const uint8_t* data, uint32_t size) {
   SPL::BitstreamReader bits(false);
   bits.Init(data + 2, size - 2);
   strmtyp = static_cast<uint8_t>(bits.GetBits(2));
+  if (strmtyp == kReservedStreamType) return SetInvalid();
   substreamid = static_cast<uint8_t>(bits.GetBits(3));
   frameSize = static_cast<uint16_t>((bits.GetBits(11) + 1) * 2);
   fscod = static_cast<uint8_t>(bits.GetBits(2));

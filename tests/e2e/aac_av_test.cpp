@@ -15,25 +15,6 @@ using oracle::ShellQuote;
 
 constexpr const char* kVideo = "h264_nobframes.264";
 
-// Track indices of all chunks, ordered by file offset.
-std::vector<int> ChunkOrder(const std::string& bytes) {
-  std::vector<std::pair<uint64_t, int>> chunks;
-  for (const enginetest::Box& top : enginetest::WalkBoxes(bytes, 0, bytes.size())) {
-    if (top.type != "moov") continue;
-    int track = 0;
-    for (const char* type : {"stco", "co64"}) {
-      for (const enginetest::Box& table : enginetest::FindAll(bytes, top, type)) {
-        for (uint64_t offset : enginetest::ChunkOffsets(bytes, table)) chunks.emplace_back(offset, track);
-        ++track;
-      }
-    }
-  }
-  std::sort(chunks.begin(), chunks.end());
-  std::vector<int> order;
-  for (const auto& chunk : chunks) order.push_back(chunk.second);
-  return order;
-}
-
 class AacWithVideo : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(AacWithVideo, TracksPlayBackAndInterleave) {
@@ -60,7 +41,7 @@ TEST_P(AacWithVideo, TracksPlayBackAndInterleave) {
     EXPECT_EQ(packets.substr(0, packets.find('\n')), "0,1024");
     EXPECT_EQ(aace2e::Output("echo " + ShellQuote(packets) + " | cut -d, -f2 | grep -v '^$' | sort -u"), "1024\n");
     // Chunks alternate between the tracks until one of them has no more.
-    const std::vector<int> order = ChunkOrder(oracle::ReadFile(out));
+    const std::vector<int> order = aace2e::ChunkOrder(oracle::ReadFile(out));
     ASSERT_GT(order.size(), 4u);
     size_t alternating = 1;
     while (alternating < order.size() && order[alternating] != order[alternating - 1]) ++alternating;

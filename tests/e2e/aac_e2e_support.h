@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "e2e/engine_box_walk.h"
@@ -102,6 +104,25 @@ inline std::string Hex(const std::string& bytes) {
     out += kDigits[c & 15];
   }
   return out;
+}
+
+// Track indices of all chunks, ordered by file offset.
+inline std::vector<int> ChunkOrder(const std::string& bytes) {
+  std::vector<std::pair<uint64_t, int>> chunks;
+  for (const enginetest::Box& top : enginetest::WalkBoxes(bytes, 0, bytes.size())) {
+    if (top.type != "moov") continue;
+    int track = 0;
+    for (const char* type : {"stco", "co64"}) {
+      for (const enginetest::Box& table : enginetest::FindAll(bytes, top, type)) {
+        for (uint64_t offset : enginetest::ChunkOffsets(bytes, table)) chunks.emplace_back(offset, track);
+        ++track;
+      }
+    }
+  }
+  std::sort(chunks.begin(), chunks.end());
+  std::vector<int> order;
+  for (const auto& chunk : chunks) order.push_back(chunk.second);
+  return order;
 }
 
 }  // namespace aace2e

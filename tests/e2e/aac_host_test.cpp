@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "e2e/aac_e2e_support.h"
-#include "e2e/host_record_push.h"
+#include "mp4mux.h"
+#include "e2e/host_push.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ bool PushRawBlocks(const std::vector<std::string>& blocks, double rate, uint8_t 
   for (size_t i = 0; i < blocks.size(); ++i) {
     times.push_back({static_cast<int64_t>(i) * duration, static_cast<int64_t>(i + 1) * duration});
   }
-  return hoste2e::PushUnderRecord(record, blocks, times, out);
+  return e2ehost::PushUnderRecord(record, 0, blocks, &times, out);
 }
 
 TEST(AacHostRecord, RawBlocksDecodeAsTheirSource) {

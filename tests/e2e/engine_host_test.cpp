@@ -38,7 +38,8 @@ TEST(EngineHost, ReadSizesDoNotChangeTheFile) {
   const std::vector<std::vector<uint32_t>> sizes = {
       {7}, {4096}, {65536}, {262144}, {262145}, {1048576}, {1, 300, 70000, 13, 5000}};
   const std::vector<std::vector<std::string>> inputs = {
-      {kNoBFrames}, {kBFrames, kNoBFrames}, {"aac_lc.latm"}, {kBFrames, "aac_lc.adts"}};
+      {kNoBFrames}, {kBFrames, kNoBFrames}, {"aac_lc.latm"}, {kBFrames, "aac_lc.adts"},
+      {"amr_nb_dtx.amr"}, {kBFrames, "amr_wb_2385.amr"}};
   for (bool moov_first : {false, true}) {
     for (const auto& streams : inputs) {
       MuxOptions reference;
@@ -55,7 +56,7 @@ TEST(EngineHost, ReadSizesDoNotChangeTheFile) {
     }
   }
   // Byte by byte, on the smallest streams.
-  for (const char* fixture : {kSmallest, "aac_lc.latm"}) {
+  for (const char* fixture : {kSmallest, "aac_lc.latm", "amr_nb_modes.amr"}) {
     MuxOptions single;
     const std::string expected = Mux({fixture}, dir.File("reference.mp4"), single);
     single.data_ctr = {1};

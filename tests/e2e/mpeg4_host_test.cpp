@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "e2e/aac_e2e_support.h"
-#include "e2e/host_record_push.h"
+#include "e2e/host_push.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ bool PushUnderRecord(const std::string& stream, const std::string& headers, cons
   record.configuration_size = static_cast<uint32_t>(headers.size());
   std::vector<std::string> pieces;
   for (size_t at = 0; at < stream.size(); at += 4096) pieces.push_back(stream.substr(at, 4096));
-  return hoste2e::PushUnderRecord(record, pieces, {}, out);
+  return e2ehost::PushUnderRecord(record, 0, pieces, nullptr, out);
 }
 
 TEST(Mpeg4HostRecord, PushedStreamDecodesAsItsSource) {

@@ -47,8 +47,6 @@ TEST(HostRefusals, InputsNamedWithWhatWasFound) {
     std::string found;
     const char* message;
   } refusals[] = {
-      {oracle::FixturePath("refused_mp3.mp3"), kNothing, "M419:end_of_stream failed, code -27"},
-      {oracle::FixturePath("refused_ac3.ac3"), kNothing, "M418:add_sample failed, code -27"},
       {oracle::FixturePath("refused_random.bin"), kNothing, "M418:add_sample failed, code -27"},
       {oracle::FixturePath("refused_empty.bin"), kNothing, "M419:end_of_stream failed, code -27"},
       {zeros, kNothing, "M418:add_sample failed, code -27"},
@@ -148,6 +146,11 @@ TEST(PushRefusals, StreamDescriptionsNamedWithTheProblem) {
   no_rate.handler = 0x736F756Eu;  // 'soun'
   no_rate.codec = 0x61616320u;    // "aac "
   no_rate.rate = -48000;
+  // An AC-3 entry without its 'dac3' plays nowhere: the record needs a sync frame.
+  mp4_stream_info no_frame{};
+  no_frame.handler = 0x736F756Eu;
+  no_frame.codec = 0x61632D33u;  // "ac-3"
+  no_frame.rate = 48000;
   const struct {
     const mp4_stream_info* record;
     const char* failure;
@@ -156,6 +159,8 @@ TEST(PushRefusals, StreamDescriptionsNamedWithTheProblem) {
                  "(handler 0x12345678, codec 0x9ABCDEF0, code -25)"},
       {&no_rate, "input stream 1: stream description refused: field values out of range "
                  "(handler 0x736F756E, codec 0x61616320, code -28)"},
+      {&no_frame, "input stream 1: stream description refused: field values out of range "
+                  "(handler 0x736F756E, codec 0x61632D33, code -28)"},
   };
   for (const auto& c : cases) {
     testsupport::CapturedMessages().clear();

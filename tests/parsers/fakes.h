@@ -28,7 +28,7 @@ class FakeOwner : public CParserCallBack {
     samples.emplace_back(sample);
     return addResult;
   }
-  uint32_t IsPcmFrameMode() override { return 0; }
+  uint32_t IsPcmFrameMode() override { return pcmFrameMode; }
   uint32_t GetIsMJ2Format() override { return 0; }
   uint32_t GetKeepAUDelimiter() override { return settings.bKeepAUDelimiter; }
   uint32_t GetKeepPS() override { return settings.bKeepPS; }
@@ -53,6 +53,7 @@ class FakeOwner : public CParserCallBack {
   mp4_box_settings settings{};
   IDrmEncryptionApplier* applier = nullptr;
   int32_t addResult = 0;
+  uint32_t pcmFrameMode = 0;
 };
 
 // XORs every sample byte with 0x5A; reports one sub-sample per opened sub-sample (one for

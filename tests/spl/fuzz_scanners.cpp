@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "spl/ac3/ac3_scanner.h"
 #include "spl/sync_scanners.h"
 #include "tests/spl/reference_models.h"
 
@@ -31,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SPL_MPEG4::MPEG4Parser mpeg4(4);
   SPL_H263::H263Parser h263;
   SPL_AES::AESParser aes;
-  SPL::BaseParserSimple* scanners[] = {&h264, &h264Long, &ves, &mpeg4, &h263, &aes};
+  SPL_AC3::AC3Parser ac3;
+  SPL::BaseParserSimple* scanners[] = {&h264, &h264Long, &ves, &mpeg4, &h263, &aes, &ac3};
   for (SPL::BaseParserSimple* s : scanners) Walk(*s, data, n);
   return 0;
 }

@@ -1,3 +1,4 @@
+#include "spl/ac3/ac3_scanner.h"
 #include "spl/sync_scanners.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@ const ScannerKind kScanners[] = {
     {"MPEG4", [] { return std::make_unique<SPL_MPEG4::MPEG4Parser>(4); }},
     {"H263", [] { return std::make_unique<SPL_H263::H263Parser>(); }},
     {"AES", [] { return std::make_unique<SPL_AES::AESParser>(); }},
+    {"AC3", [] { return std::make_unique<SPL_AC3::AC3Parser>(); }},
 };
 
 // Runs both walks over one window; returns the rest the scanner leaves.

@@ -90,6 +90,21 @@ TEST(CodecBoxes, Dec3DeclaresTheSubstreamsOfTheSample) {
   EXPECT_EQ("0000001164656333" "0A81" "202F0380" "200200", Hex(ChildAt(e, kSoundChild)));
 }
 
+// The boxes ffmpeg writes for the same streams, built from their first frames.
+TEST(CodecBoxes, Ac3BoxesOfTheFixtures) {
+  for (const char* name : {"ac3_48000_5_1.ac3", "ac3_44100_stereo.ac3", "ac3_32000_mono.ac3", "eac3_48000_stereo.eac3",
+                           "eac3_48000_5_1.eac3"}) {
+    const Bytes stream = entriestest::ReadFixture(name);
+    ASSERT_GT(stream.size(), 4096u) << name;
+    const Bytes start(stream.begin(), stream.begin() + 4096);
+    const Entry e = Build(Record(name[0] == 'e' ? "ec-3" : "ac-3", 0, &start));
+    ASSERT_EQ(0, e.status) << name;
+    const Bytes box = ChildAt(e, kSoundChild);
+    EXPECT_EQ(Hex(entriestest::ReadFixture(std::string(name) + ".dac3.bin")), Hex(box.data() + 8, box.size() - 8))
+        << name;
+  }
+}
+
 TEST(CodecBoxes, Ac3EntriesNeedASyncFrame) {
   const Bytes junk = FromHex("0B7800000000000000000000");
   const Bytes dependentFirst = [] {
@@ -237,8 +252,45 @@ TEST(CodecBoxes, WaveGivesFormatEndianAndEsds) {
   ASSERT_EQ(0, out.CreateWriteBuffer(64));
   EXPECT_EQ(-26, wave.Write(out));
 
+  // As ffmpeg writes it for an AAC stream in a QuickTime file.
+  mp4box::CWaveAtom fromFfmpeg(&tree.context);
+  ASSERT_EQ(0, entriestest::ReadBox(entriestest::ReadFixture("aac_lc.adts.wave.bin"), fromFfmpeg));
+  EXPECT_EQ(FourCC("mp4a"), fromFfmpeg.Format().value);
+  ASSERT_NE(nullptr, fromFfmpeg.Esds());
+  const Bytes streamAsc = entriestest::ReadFixture("aac_lc.adts.asc.bin");
+  ASSERT_EQ(streamAsc.size(), fromFfmpeg.Esds()->GetDecoderSpecificInfo(&asc));
+  EXPECT_EQ(Hex(streamAsc), Hex(asc, streamAsc.size()));
+
   mp4box::CWaveAtom oversized(&tree.context);
   EXPECT_EQ(-60, entriestest::ReadBox(WaveBox(200), oversized));
+}
+
+// A QuickTime sound entry keeps its esds inside 'wave': reading the entries finds it there.
+TEST(CodecBoxes, SoundEntryReadsTheEsdsInsideWave) {
+  const Bytes wave = entriestest::ReadFixture("aac_lc.adts.wave.bin");
+  ASSERT_FALSE(wave.empty());
+  // Version 1 'mp4a': 16-byte header, 20 sound fields, 16 version 1 fields, then 'wave'.
+  const Bytes fields = FromHex(
+      "0001 0000 00000000 0002 0010 FFFE 0000 BB800000"
+      "00000400 00000000 00000000 00000002");
+  const uint32_t entrySize = static_cast<uint32_t>(16 + fields.size() + wave.size());
+  const uint32_t boxSize = 16 + entrySize;
+  Bytes stsd = {static_cast<uint8_t>(boxSize >> 24), static_cast<uint8_t>(boxSize >> 16),
+                static_cast<uint8_t>(boxSize >> 8), static_cast<uint8_t>(boxSize), 's', 't', 's', 'd', 0, 0, 0, 0, 0, 0, 0, 1,
+                static_cast<uint8_t>(entrySize >> 24), static_cast<uint8_t>(entrySize >> 16),
+                static_cast<uint8_t>(entrySize >> 8), static_cast<uint8_t>(entrySize), 'm', 'p', '4', 'a', 0, 0, 0, 0, 0, 0, 0, 1};
+  stsd = spltest::Concat({stsd, fields, wave});
+  entriestest::TestTree tree;
+  CMP4SampleDescriptionAtom read(&tree.context);
+  ASSERT_EQ(0, entriestest::ReadBox(stsd, read));
+  ASSERT_EQ(0, read.ReadEntries(FourCC("soun")));
+  ASSERT_EQ(1u, read.GetEntryCount());
+  EXPECT_EQ(0x40, read.GetEntry(1)->objectTypeIndication);
+  EXPECT_EQ(48000.0f, read.GetEntry(1)->rate);
+  const uint8_t* asc = nullptr;
+  const Bytes streamAsc = entriestest::ReadFixture("aac_lc.adts.asc.bin");
+  ASSERT_EQ(streamAsc.size(), read.GetDecoderConfig(&asc));
+  EXPECT_EQ(Hex(streamAsc), Hex(asc, streamAsc.size()));
 }
 
 }  // namespace

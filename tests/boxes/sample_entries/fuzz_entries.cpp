@@ -1,15 +1,22 @@
 // Sample description readers and builders on arbitrary bytes: the first byte picks the target
-// (stsd ReadEntries per handler, esds and avcC Read, BuildAvcConfig for both header forms, the
-// AudioSpecificConfig reader); the rest is its input.
+// (stsd ReadEntries per handler, esds and avcC Read, BuildAvcConfig for both header forms; with
+// 7 its bits 3 to 5 pick the AudioSpecificConfig reader, the codec configuration boxes read
+// back, 'dac3'/'dec3' built from sync frames, 'd263' from an H.263 configuration, an MPEG audio
+// esds, or 'wave'); the rest is its input.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
+#include "boxes/sample_entries/ac3_specific_box_atom.h"
+#include "boxes/sample_entries/amr_specific_box_atom.h"
 #include "boxes/sample_entries/audio_config_reader.h"
 #include "boxes/sample_entries/avc_config_atom.h"
 #include "boxes/sample_entries/es_descriptor_atom.h"
+#include "boxes/sample_entries/dts_specific_box_atom.h"
+#include "boxes/sample_entries/h263_specific_box_atom.h"
 #include "boxes/sample_entries/sample_description_atom.h"
+#include "boxes/sample_entries/wave_atom.h"
 
 using namespace mp4box;
 
@@ -40,6 +47,45 @@ void WriteBack(CMP4BaseAtom& box) {
   CMP4BaseStream stream;
   if (stream.CreateWriteBuffer(box.GetSize()) < 0) return;
   if (box.Write(stream) >= 0 && stream.GetWrittenLength() != box.GetSize()) __builtin_trap();
+}
+
+void CodecBoxes(uint32_t target, MP4TreeContext& context, const uint8_t* input, uint32_t length) {
+  switch (target) {
+    case 1: {
+      CAMRSpecificBoxAtom damr(&context);
+      ReadAsBox(damr, FourCC("damr"), input, length);
+      WriteBack(damr);
+      CDTSSpecificBoxAtom ddts(&context);
+      ReadAsBox(ddts, FourCC("ddts"), input, length);
+      WriteBack(ddts);
+      break;
+    }
+    case 2: {
+      CAC3SpecificBoxAtom dac3(&context);
+      if (dac3.BuildFromSyncFrames(input, length) >= 0) WriteBack(dac3);
+      break;
+    }
+    case 3: {
+      CH263SpecificBoxAtom d263(&context);
+      if (d263.SetPayloadFromHeader(input, length) >= 0) WriteBack(d263);
+      break;
+    }
+    case 4: {
+      CMP4ESDAtom esds(&context);
+      if (BuildESDFromHeader(esds, input, length, FourCC("soun"), 0x6B, 0) >= 0) WriteBack(esds);
+      break;
+    }
+    case 5: {
+      CWaveAtom wave(&context);
+      ReadAsBox(wave, FourCC("wave"), input, length);
+      break;
+    }
+    default: {
+      AudioSpecificConfigInfo info;
+      ReadAudioSpecificConfig(input, length, &info);
+      break;
+    }
+  }
 }
 
 }  // namespace
@@ -83,11 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (BuildAvcConfig(avcC, (data[0] & 8) ? FourCC("avc ") : FourCC("h264"), input, length) >= 0) WriteBack(avcC);
       break;
     }
-    default: {
-      AudioSpecificConfigInfo info;
-      ReadAudioSpecificConfig(input, length, &info);
+    default:
+      CodecBoxes((data[0] >> 3) & 7, context, input, length);
       break;
-    }
   }
   return 0;
 }

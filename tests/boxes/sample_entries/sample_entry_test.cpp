@@ -119,11 +119,13 @@ TEST(SampleEntry, PcmSoundEntries) {
     uint32_t sonyPcm;
     const char* type;
     const char* fields;
+    uint32_t entrySize;
   } rows[] = {
-      {"sowt", 48000, 16, 0, "736F7774", "00010000000000000002001000000000BB800000" "00000001000000020000000400000002"},
-      {"sowt", 96000, 24, 0, "736F7774", "0001000000000000000200180000000000000000" "00000001000000030000000600000002"},
-      {"sowt", 48000, 16, 1, "74776F73", "00010000000000000002001000000000BB800000" "00000001000000020000000400000002"},
-      {"twos", 48000, 16, 0, "74776F73", "00010000000000000002001000000000BB800000" "00000001000000020000000400000002"},
+      {"sowt", 48000, 16, 0, "736F7774", "00010000000000000002001000000000BB800000" "00000001000000020000000400000002", 36},
+      // A rate above 65535 Hz does not fit the 16.16 field: version 2 carries it as a double.
+      {"sowt", 96000, 24, 0, "736F7774", "000200000000000000030010FFFE000000010000" "00000048" "40F7700000000000" "00000002", 56},
+      {"sowt", 48000, 16, 1, "74776F73", "00010000000000000002001000000000BB800000" "00000001000000020000000400000002", 36},
+      {"twos", 48000, 16, 0, "74776F73", "00010000000000000002001000000000BB800000" "00000001000000020000000400000002", 36},
   };
   for (const Row& row : rows) {
     entriestest::TestTree tree;
@@ -135,7 +137,7 @@ TEST(SampleEntry, PcmSoundEntries) {
     ASSERT_EQ(0, b.status) << row.codec;
     EXPECT_EQ(row.type, Hex(b.box.data() + 20, 4));
     EXPECT_EQ(row.fields, EntryFields(b, 36)) << row.codec << row.bits;
-    EXPECT_EQ(16u + 16 + 36, b.box.size()) << "no esds";
+    EXPECT_EQ(16u + 16 + row.entrySize, b.box.size()) << "no esds";
     EXPECT_EQ(static_cast<uint32_t>(row.rate), b.entry.timescale);
   }
   // A PCM rate from the sample period in 100-ns units; the timescale is the rate in Hz even

@@ -186,7 +186,7 @@ TEST_F(InputsTest, SubtitleOptionsGiveLanguageFlagAndTexts) {
   EXPECT_EQ(record.codec, 0x73756274u);
   EXPECT_EQ(record.language, 0x15C7);
   EXPECT_EQ(record.variant, 1u);
-  EXPECT_DOUBLE_EQ(record.frame_period, 400000.0);
+  EXPECT_DOUBLE_EQ(record.frame_period, 0.04);  // seconds per frame
   EXPECT_EQ(script.stream_settings.back().name, "Captions");
   EXPECT_EQ(record.text, nullptr);  // empty texts are not handed on
   EXPECT_EQ(AddWithOptions(handle, script, 282, description).variant, 0u);

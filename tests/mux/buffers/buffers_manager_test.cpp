@@ -15,6 +15,8 @@
 #include "mux/buffers/buffers_test_support.h"
 #include "mux/buffers/parser_factory.h"
 #include "mux/buffers/stream_buffer_collect.h"
+#include "parsers/amr/parser.h"
+#include "parsers/direct/parser_direct.h"
 #include "parsers/framework/media_time.h"
 #include "parsers/h264/parser.h"
 #include "support/alloc_fail.h"
@@ -156,6 +158,31 @@ TEST(BuffersManager, FactoryTable) {
     auto* parser = dynamic_cast<CMP4StreamParserH264*>(buffer->GetParser());
     ASSERT_NE(parser, nullptr);
     EXPECT_NEAR(static_cast<double>(parser->GetFixedFrameDuration()), static_cast<double>(c.fixedDuration), 1.0);
+  }
+}
+
+// Subtitle and timecode streams take the host's samples whatever their codec; AMR is cut by
+// its parser unless the host described the stream (then it cuts the frames itself).
+TEST(BuffersManager, FactoryRoutesHostCutStreams) {
+  enum Kind { kSub, kDirect, kAmr };
+  const struct {
+    mp4_stream_info record;
+    StreamOrigin origin;
+    Kind kind;
+  } cases[] = {
+      {Record(1, "subt", "subt"), StreamOrigin::kDetected, kSub},
+      {Record(1, "subt", "h264"), StreamOrigin::kHostRecord, kSub},
+      {Record(1, "tmcd", "tmcd"), StreamOrigin::kHostRecord, kDirect},
+      {Record(1, "soun", "amr "), StreamOrigin::kDetected, kAmr},
+      {Record(1, "soun", "amr "), StreamOrigin::kHostRecord, kDirect},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    ASSERT_EQ(f.manager->RegisterStream(c.record, 200000, c.origin), 0);
+    CMP4StreamParserBase* parser = f.manager->GetBuffer(1)->GetParser();
+    EXPECT_EQ(dynamic_cast<CMP4StreamParserSub*>(parser) != nullptr, c.kind == kSub);
+    EXPECT_EQ(dynamic_cast<CMP4StreamParserDirect*>(parser) != nullptr, c.kind == kDirect);
+    EXPECT_EQ(dynamic_cast<CMP4StreamParserAMR*>(parser) != nullptr, c.kind == kAmr);
   }
 }
 

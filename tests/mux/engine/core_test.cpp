@@ -169,6 +169,7 @@ TEST(EngineDetection, H264SetsUpAVideoTrack) {
 }
 
 // Other modes are refused at start-up with a line naming the setting and the host's value.
+// Sony PCM starts, but takes no H.264.
 TEST(EngineDetection, FlashAndIsmaAcceptH264AndOtherModesAreRefused) {
   for (int32_t compatibility : {6, 3}) {
     Rig accepted;
@@ -177,6 +178,9 @@ TEST(EngineDetection, FlashAndIsmaAcceptH264AndOtherModesAreRefused) {
     EXPECT_FALSE(file.empty()) << compatibility;
     EXPECT_EQ(file.find("odsm") != std::string::npos, compatibility == 3) << "the object descriptor track";
   }
+  Rig sony;
+  sony.owner.settings.stream_compatibility = 5;
+  EXPECT_EQ(sony.engine.Init(), 0);
   struct Case {
     int32_t format;
     int32_t compatibility;  // the internal value
@@ -187,7 +191,7 @@ TEST(EngineDetection, FlashAndIsmaAcceptH264AndOtherModesAreRefused) {
       {3, 10, "format type 3"},
       {0, 10, "stream compatibility 11"},
   };
-  for (int32_t compatibility : {1, 2, 4, 5, 7, 8, 9}) {
+  for (int32_t compatibility : {1, 2, 4, 7, 8, 9}) {
     cases.push_back({mp4mux::kFormat3gp, compatibility, "stream compatibility " + std::to_string(compatibility)});
   }
   for (const Case& c : cases) {

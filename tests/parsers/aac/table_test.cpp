@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tests/parsers/aac/parser_support.h"
+#include "tests/parsers/framed_audio_run.h"
 #include "tests/support/alloc_fail.h"
 
 namespace {
@@ -94,17 +95,8 @@ Stream WithTrailingJunk(size_t n) {
   return s;
 }
 
-// The samples must be the expected ones minus some of those that may be lost.
 void ExpectSamples(const std::vector<Bytes>& samples, const Stream& s, const std::string& where) {
-  size_t j = 0;
-  for (size_t i = 0; i < s.expected.size(); ++i) {
-    if (j < samples.size() && samples[j] == s.expected[i]) {
-      ++j;
-    } else {
-      EXPECT_TRUE(s.mayLose.count(i)) << where << ": expected sample " << i << " is missing";
-    }
-  }
-  EXPECT_EQ(j, samples.size()) << where << ": " << samples.size() - j << " samples not in the stream";
+  framedtest::ExpectSamples(samples, s.expected, s.mayLose, where);
 }
 
 struct TableCase {

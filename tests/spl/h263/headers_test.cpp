@@ -123,8 +123,8 @@ TEST(H263DetectorTest, AcceptsItsFixturesAndRefusesTheOthers) {
       {"h263p_320x240.h263", true, 320, 240}, {"mpeg4_320x240.m4v", false, 0, 0},
       {"mpeg4_bframes.m4v", false, 0, 0},     {"mpeg2_320x240.m2v", false, 0, 0},
       {"h264_bframes.264", false, 0, 0},      {"aac_lc.adts", false, 0, 0},
-      {"aac_lc.latm", false, 0, 0},           {"refused_mp3.mp3", false, 0, 0},
-      {"refused_ac3.ac3", false, 0, 0},       {"entries_pcm_48k_s16.wav", false, 0, 0},
+      {"aac_lc.latm", false, 0, 0},           {"mp3_44100_cbr.mp3", false, 0, 0},
+      {"ac3_48000_5_1.ac3", false, 0, 0},       {"entries_pcm_48k_s16.wav", false, 0, 0},
   };
   for (const auto& f : kFixtures) {
     SCOPED_TRACE(f.name);

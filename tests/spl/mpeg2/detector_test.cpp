@@ -87,7 +87,7 @@ TEST(Mpeg2Detector, MpegVideoFixturesAndEveryPrefixOfOne) {
 
 TEST(Mpeg2Detector, RefusesTheOtherFormats) {
   for (const char* name : {"h264_bframes.264", "h264_nobframes.264", "h264_aud_fp.264", "mpeg4_320x240.m4v",
-                           "aac_lc.adts", "aac_lc.latm", "refused_mp3.mp3", "refused_ac3.ac3", "refused_random.bin"}) {
+                           "aac_lc.adts", "aac_lc.latm", "mp3_44100_cbr.mp3", "ac3_48000_5_1.ac3", "refused_random.bin"}) {
     const Bytes stream = ReadFixture(name);
     ASSERT_FALSE(stream.empty()) << name;
     SPL_VES::VESStreamDetector d;

@@ -39,8 +39,8 @@ TEST(Mpeg4DetectorTest, AcceptsItsFixturesAndRefusesTheOthers) {
       {"mpeg4_320x240.m4v", true},     {"mpeg4_bframes.m4v", true},       {"mpeg4_qpel.m4v", true},
       {"mpeg4_ntsc.m4v", true},        {"mpeg4_1fps.m4v", true},          {"mpeg4_xvid_gmc.m4v", true},
       {"mpeg2_320x240.m2v", false},    {"h264_bframes.264", false},       {"h264_aud_fp.264", false},
-      {"aac_lc.adts", false},          {"aac_lc.latm", false},            {"refused_mp3.mp3", false},
-      {"refused_ac3.ac3", false},      {"h263_qcif.h263", false},         {"h263p_320x240.h263", false},
+      {"aac_lc.adts", false},          {"aac_lc.latm", false},            {"mp3_44100_cbr.mp3", false},
+      {"ac3_48000_5_1.ac3", false},      {"h263_qcif.h263", false},         {"h263p_320x240.h263", false},
       {"entries_pcm_48k_s16.wav", false},
   };
   for (const auto& f : kFixtures) {
