@@ -337,6 +337,13 @@ TEST(TimeControl, ManagerGivesAudioAndVideoTheirBuffersAndALoneVideoItsOwnSync) 
   const uint32_t gone = 2;
   both.manager->TimeControl().AnnounceTime(&gone, &at);
   EXPECT_EQ(Drain(paired).size(), 4u);
+
+  // Timecode and subtitle streams keep the buffers they get outside time control.
+  for (const mp4_stream_info& record : {Record(3, "tmcd", "tmcd"), Record(4, "subt", "stpp")}) {
+    CMP4Buffer* plain = both.Add(record, 0);
+    ASSERT_NE(plain, nullptr) << record.handler;
+    EXPECT_EQ(dynamic_cast<CTimeControlBuffer*>(plain), nullptr) << record.handler;
+  }
 }
 
 // A stream without further sync samples is not held to its end: every frame of the intra
