@@ -133,13 +133,9 @@ int64_t CVideoTimeControlBuffer::LastLength(const Held& last) const {
     const int64_t next = incoming.begin()->first;
     return next > start ? ClampedDifference(next, start) : step;
   }
+  // The last of the stream lasts its frame: the parser's, else the record's.
   const auto* timed = dynamic_cast<const CMP4BufferedSampleEx*>(last.sample);
-  int64_t length = FrameDuration();
-  if (timed && IsPositiveTime(timed->parserDuration)) {
-    length = timed->parserDuration;
-  } else if (IsKnownTime(last.sample->stop) && last.sample->stop > start) {
-    length = ClampedDifference(last.sample->stop, start);
-  }
+  const int64_t length = timed && IsPositiveTime(timed->parserDuration) ? timed->parserDuration : FrameDuration();
   return std::max(length, step);
 }
 

@@ -162,7 +162,7 @@ TEST(TimeControl, VideoKeepsSamplesOfOneStartInArrivalOrder) {
   const std::vector<SampleView> out = Drain(&rig.video);
   EXPECT_EQ(Sizes(out), (std::vector<size_t>{1, 2, 3}));
   EXPECT_EQ(Starts(out), (std::vector<int64_t>{800000, 800001, 800002}));
-  EXPECT_EQ(std::get<2>(out.back()), 1200000) << "the last keeps its stop";
+  EXPECT_EQ(std::get<2>(out.back()), 800002 + kVideoFrame) << "the last lasts a frame";
 }
 
 TEST(TimeControl, VideoGroupsGoOutAtTheAnnouncedSyncSample) {
