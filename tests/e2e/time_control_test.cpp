@@ -217,12 +217,15 @@ TEST(TimeControlPushedPieces, SizeOfThePiecesChangesNoSample) {
   }
 }
 
-// Damaged times and bytes under time control: the run ends, whatever it reports.
+// Damaged times and bytes under time control: the run ends, whatever it reports, and most
+// runs still write a file.
 TEST(TimeControlPushedPieces, MutatedTimesAndBytesEndCleanly) {
   oracle::TempDir dir;
   const std::string source = oracle::ReadFile(oracle::FixturePath("h264_bframes.264")).substr(0, 40000);
   const Pushed clean = AudioWithTimes(Schedule());
-  for (uint32_t seed = 1; seed <= 24; ++seed) {
+  uint32_t written = 0;
+  const uint32_t runs = 100;
+  for (uint32_t seed = 1; seed <= runs; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 random(seed);
     auto pick = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
@@ -241,8 +244,9 @@ TEST(TimeControlPushedPieces, MutatedTimesAndBytesEndCleanly) {
     }
     if (pick(3) == 0) video.resize(pick(static_cast<uint32_t>(video.size())));
     if (pick(3) == 0) video.insert(pick(static_cast<uint32_t>(video.size()) + 1), std::string(pick(500), static_cast<char>(pick(256))));
-    MuxPushed(pushed, video, pick(2) == 1, dir.File("mutated.mp4"), 1 + pick(8192));
+    written += MuxPushed(pushed, video, pick(2) == 1, dir.File("mutated.mp4"), 1 + pick(8192)).empty() ? 0 : 1;
   }
+  EXPECT_GT(written, runs / 2);
 }
 
 }  // namespace
