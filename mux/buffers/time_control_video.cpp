@@ -76,9 +76,9 @@ void CVideoTimeControlBuffer::SetReferenceTime(const int64_t* time) {
 
 int32_t CVideoTimeControlBuffer::ReleaseUpTo(int64_t time) {
   if (incoming.size() < 3) return 0;
-  uint32_t first = UINT32_MAX;
+  uint64_t first = UINT64_MAX;
   for (const auto& entry : incoming) first = std::min(first, entry.second.index);
-  uint32_t cut = 0;
+  uint64_t cut = 0;
   bool found = false;
   for (const auto& entry : incoming) {
     if (entry.first > time) break;
@@ -91,7 +91,7 @@ int32_t CVideoTimeControlBuffer::ReleaseUpTo(int64_t time) {
   return found && MoveBefore(cut) ? Process(false) : 0;
 }
 
-bool CVideoTimeControlBuffer::MoveBefore(uint32_t cut) {
+bool CVideoTimeControlBuffer::MoveBefore(uint64_t cut) {
   size_t count = 0;
   for (const auto& entry : incoming) count += entry.second.index < cut ? 1 : 0;
   try {
@@ -228,7 +228,7 @@ int32_t CVideoTimeControlBuffer::Release() {
 int32_t CVideoTimeControlBuffer::EndOfStream() {
   CMP4StreamParserBase* parser = GetParser();
   int32_t status = parser ? parser->EndOfStream() : 0;
-  if (MoveBefore(UINT32_MAX)) KeepStatus(Process(true));
+  if (MoveBefore(UINT64_MAX)) KeepStatus(Process(true));
   // What could not be moved is lost.
   for (auto& entry : incoming) delete entry.second.sample;
   if (!incoming.empty()) KeepStatus(-29);

@@ -38,7 +38,7 @@ class CVideoTimeControlBuffer : public CTimeControlBuffer {
  private:
   struct Held {
     CMP4BufferedSample* sample;  // owned
-    uint32_t index;              // arrival order
+    uint64_t index;              // arrival order
     int64_t arrivalDuration;     // what the sample counts for while held
   };
 
@@ -48,7 +48,7 @@ class CVideoTimeControlBuffer : public CTimeControlBuffer {
   int32_t ReleaseUpTo(int64_t time);
   // Moves the samples that arrived before the one numbered `cut` into the group; false when
   // the group cannot take them (nothing moves).
-  bool MoveBefore(uint32_t cut);
+  bool MoveBefore(uint64_t cut);
   // Re-times the group and hands it on.
   int32_t Process(bool final);
   // Durations of the group's samples, made back to back and corrected.
@@ -61,7 +61,7 @@ class CVideoTimeControlBuffer : public CTimeControlBuffer {
 
   std::map<int64_t, Held> incoming;  // by start
   std::vector<Held> group;           // being re-timed, by start
-  uint32_t nextSampleIndex = 0;
+  uint64_t nextSampleIndex = 0;
   int64_t previousStart = kMissingTime;  // start of the last sample that arrived
   uint64_t incomingBytes = 0;
   int64_t incomingDuration = 0;
