@@ -222,12 +222,18 @@ TEST(BuffersManager, OutputStartWithoutBuffersAndPushWithoutBuffer) {
 // Each allocation of the registration failing in turn is memory running out (-29), never an
 // unsupported stream, and leaves no buffer behind.
 TEST(BuffersManager, RegistrationWithoutMemoryIsNoMemory) {
-  for (const uint32_t profile : {0u, 9u}) {
+  struct Case {
+    const char* name;
+    uint32_t profile;       // 9 collects fragments
+    uint8_t bufferingMode;  // 1: time control
+  };
+  for (const Case& c : {Case{"plain", 0, 0}, Case{"collected", 9, 0}, Case{"time control", 0, 1}}) {
     for (uint64_t k = 1;; ++k) {
-      SCOPED_TRACE("profile " + std::to_string(profile) + " allocation " + std::to_string(k));
+      SCOPED_TRACE(std::string(c.name) + " allocation " + std::to_string(k));
       Fixture f;
-      f.engine.settings.fragmented = profile != 0;
-      f.engine.settings.compatibilityProfile = profile;
+      f.engine.settings.fragmented = c.profile != 0;
+      f.engine.settings.compatibilityProfile = c.profile;
+      f.engine.settings.bufferingMode = c.bufferingMode;
       int32_t status = 0;
       {
         testsupport::ScopedAllocationFailure fail(k);
