@@ -4,9 +4,10 @@
 # against -movflags +faststart), the 60 s MPEG-4 part 2 stream in plain output, and the
 # H.264 + AAC pairs (60 s, 120 s, 360 s) in plain,
 # movie-first and fragmented output (ffmpeg's -movflags +frag_keyframe+empty_moov for
-# reference), beside a bare `cat` of the inputs, the copy limit; 100 raw 1080p JPEG 2000
-# codestreams in plain output (ffmpeg reads them with -f j2k_pipe); and the 600 s AC-3 and MP3
-# streams alone in plain output. The contenders of a case take
+# reference) and encrypted fragmented output (--cenc), beside a bare `cat` of the inputs, the
+# copy limit; 100 raw 1080p JPEG 2000 codestreams in plain output (ffmpeg reads them with
+# -f j2k_pipe); and the 600 s AC-3 and MP3 streams alone in plain output. The contenders of a
+# case take
 # turns, RUNS rounds (default 5, at least 3). The table shows medians of wall time, CPU time
 # (user + system), peak RSS and minor page faults, the bytes copied in user space per input
 # byte (from one more run of each under build/libcopy_counter.so), and the ratios to ffmpeg in
@@ -63,6 +64,7 @@ command_of() {
       cmd=("$host" -q)
       case $mode in
         plain) ;;
+        cenc) cmd+=(--cenc "$work/keys.txt") ;;
         sony) cmd+=(-p 5) ;;
         *) cmd+=("--$mode") ;;
       esac
@@ -210,7 +212,8 @@ inputs=("$bench/stream_60s.m4v")
 contenders=("mp4mux plain" "ffmpeg plain")
 run_case "m4v 60s"
 contenders=("cat -" "mp4mux plain" "ffmpeg plain" "mp4mux moov-first" "ffmpeg moov-first" "mp4mux fragmented"
-  "ffmpeg fragmented" "mp4mux time-control")
+  "ffmpeg fragmented" "mp4mux cenc" "mp4mux time-control")
+printf 'kid=00112233445566778899aabbccddeeff\nkey=0123456789abcdef0123456789abcdef\n' >"$work/keys.txt"
 for s in 60 120 360; do
   inputs=("$bench/stream_${s}s.264" "$bench/stream_${s}s.aac")
   run_case "pair ${s}s"
@@ -259,6 +262,7 @@ check "$pair plain: wall / ffmpeg" "$(field "$pair mp4mux plain" "$pair ffmpeg p
 check "$pair moov-first: wall / ffmpeg +faststart" \
   "$(field "$pair mp4mux moov-first" "$pair ffmpeg moov-first" 1)" '<=' 1.0
 check "$pair fragmented: wall / plain" "$(field "$pair mp4mux fragmented" "$pair mp4mux plain" 1)" '<=' 1.2
+check "$pair encrypted: wall / fragmented" "$(field "$pair mp4mux cenc" "$pair mp4mux fragmented" 1)" '<=' 1.2
 check "$pair time-control: wall / plain" "$(field "$pair mp4mux time-control" "$pair mp4mux plain" 1)" '<=' 1.1
 check "pair RSS growth 60 s -> 360 s (time-control) kB" \
   $(( $(field "pair 360s mp4mux time-control" '' 3) - $(field "pair 60s mp4mux time-control" '' 3) )) '<=' 1024

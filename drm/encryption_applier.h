@@ -13,6 +13,10 @@ enum DrmUnitPhase : uint32_t {
   kDrmPhaseEndOfSample = 2,    // encrypt, fill the UnitInfo
   kDrmPhaseSyncSample = 3,     // the sample is a sync sample (a signal only)
   kDrmPhaseEndOfSampleAlt = 4,  // as kDrmPhaseEndOfSample
+  // As kDrmPhaseSampleBytes for bytes that are writable and stay where they are until the end
+  // of the sample: the applier may encrypt them there instead of copying them. Hosts (their
+  // callbacks and appliers) see it as kDrmPhaseSampleBytes.
+  kDrmPhaseSampleBytesInPlace = 5,
 };
 
 class IDrmEncryptionApplier {

@@ -508,6 +508,108 @@ MP4MUX_API int32_t mp4MuxAuxInfo(MuxHandle* h, int32_t reserved, uint32_t id, vo
 /* Id 1 gives the information function (mp4mux_info_fn); other ids give null. Needs no handle. */
 MP4MUX_API void* mp4MuxGetAPIExt(uint32_t id);
 
+/* ---- Common Encryption ---------------------------------------------------------------- */
+
+/* A host encrypts its output by creating a provider with drmCreateEncryptionProvider before
+ * mp4MuxNew, putting the address of the returned handle into mp4_m_settings.encryption_provider
+ * and selecting fragmented DECE CFF output (format type 3, stream compatibility 9). Keys,
+ * key identifiers and IVs come from the host's callbacks at run time; the library keeps
+ * them only as long as a track needs them and never prints them. The provider is freed with
+ * drmFreeEncryptionProvider after mp4MuxFree. */
+#define DRM_SCHEME_CENC 0u        /* Common Encryption: NAL units clear for 5 bytes */
+#define DRM_SCHEME_ULTRAVIOLET 1u /* NAL units under 112 bytes clear, the rest from 96 + n mod 16 */
+
+/* Key record the host fills for a track (53 bytes, no padding). */
+#pragma pack(push, 1)
+typedef struct drm_key_record {
+  uint32_t isEncrypted; /* 0: the track stays clear */
+  uint8_t ivSize;       /* 8 or 16 */
+  uint8_t iv[16];       /* with ivSize 8 only bytes 0-7 are the IV */
+  uint8_t kid[16];      /* key identifier, not all zero */
+  uint8_t key[16];      /* AES-128 content key */
+} drm_key_record;
+#pragma pack(pop)
+MP4MUX_STATIC_ASSERT(sizeof(drm_key_record) == 53, "drm_key_record layout");
+MP4MUX_STATIC_ASSERT(offsetof(drm_key_record, iv) == 5, "drm_key_record layout");
+MP4MUX_STATIC_ASSERT(offsetof(drm_key_record, kid) == 21, "drm_key_record layout");
+MP4MUX_STATIC_ASSERT(offsetof(drm_key_record, key) == 37, "drm_key_record layout");
+
+/* The track the library asks a key for: stream type 10 is H.264 video. */
+typedef struct drm_track_info {
+  uint32_t stream_type;
+  uint32_t track_id;
+} drm_track_info;
+MP4MUX_STATIC_ASSERT(sizeof(drm_track_info) == 8, "drm_track_info layout");
+
+/* One clear/protected pair of a sample's sub-samples. */
+typedef struct drm_subsample_pair {
+  uint32_t clearBytes;
+  uint32_t protectedBytes;
+} drm_subsample_pair;
+
+/* What an applier reports for a finished sample. */
+typedef struct drm_unit_info {
+  uint8_t* data;                  /* the encrypted sample, valid until the next call */
+  uint32_t size;                  /* sample length */
+  uint32_t count;                 /* number of pairs; 0: the sample is protected whole */
+  drm_subsample_pair* pairs;      /* freed by the applier's release_unit_info */
+  drm_key_record* keyRecord;      /* the record the sample was encrypted with (its IV) */
+} drm_unit_info;
+
+/* A host's own applier: four functions, each called with the table's address first.
+ * process_unit gets the sample in phases: 0 sample bytes, 1 open a sub-sample, 2 end of
+ * sample (fill out), 3 sync sample; release is called once when the library lets go. */
+typedef struct drm_host_applier drm_host_applier;
+struct drm_host_applier {
+  int32_t (*process_unit)(drm_host_applier* self, const uint8_t* data, uint32_t size, uint32_t phase,
+                          drm_unit_info* out);
+  int32_t (*release_unit_info)(drm_host_applier* self, drm_unit_info* info);
+  int32_t (*get_track_key_info)(drm_host_applier* self, drm_key_record** out);
+  void (*release)(drm_host_applier* self);
+};
+
+/* Asked once per track. *record points at a zeroed record the host fills in place; the host
+ * may instead set *host_applier to an applier of its own (and still fill the record). 0 on
+ * success; a record with isEncrypted 0 leaves the track clear and asks again next time. */
+typedef int32_t (*drm_track_key_fn)(void* context, const drm_track_info* track, drm_key_record** record,
+                                    drm_host_applier** host_applier);
+/* Called in every phase of every sample (may be null). *next points at a record zeroed but
+ * for isEncrypted; a new IV given there applies from the next sample on. Any other change
+ * (key, KID, IV size, isEncrypted) fails the sample: it cannot be signalled. */
+typedef int32_t (*drm_unit_key_fn)(const drm_track_info* track, uint32_t phase, drm_key_record** next);
+
+/* Protection system of the 'pssh' box; read once when the provider is created. */
+#pragma pack(push, 4)
+typedef struct drm_system_info {
+  uint8_t system_id[16]; /* 0x00 */
+  const uint8_t* data;   /* 0x10: system specific data, or null */
+  uint32_t size;         /* 0x18 */
+} drm_system_info;
+
+typedef struct drm_encryption_config {
+  uint32_t scheme;                     /* 0x000: DRM_SCHEME_CENC or DRM_SCHEME_ULTRAVIOLET */
+  char base_location[256];             /* 0x004 */
+  char purchase_location[256];         /* 0x104 */
+  const drm_system_info* system_info;  /* 0x204: required */
+  drm_track_key_fn track_key;          /* 0x20C: required */
+  drm_unit_key_fn unit_key;            /* 0x214: may be null */
+} drm_encryption_config;
+#pragma pack(pop)
+MP4MUX_STATIC_ASSERT(sizeof(drm_system_info) == 28, "drm_system_info layout");
+MP4MUX_STATIC_ASSERT(offsetof(drm_system_info, data) == 16, "drm_system_info layout");
+MP4MUX_STATIC_ASSERT(offsetof(drm_system_info, size) == 24, "drm_system_info layout");
+MP4MUX_STATIC_ASSERT(sizeof(drm_encryption_config) == 540, "drm_encryption_config layout");
+MP4MUX_STATIC_ASSERT(offsetof(drm_encryption_config, purchase_location) == 260, "drm_encryption_config layout");
+MP4MUX_STATIC_ASSERT(offsetof(drm_encryption_config, system_info) == 516, "drm_encryption_config layout");
+MP4MUX_STATIC_ASSERT(offsetof(drm_encryption_config, track_key) == 524, "drm_encryption_config layout");
+MP4MUX_STATIC_ASSERT(offsetof(drm_encryption_config, unit_key) == 532, "drm_encryption_config layout");
+
+/* Creates a provider from config (copied); null for a null config, an unknown scheme, a
+ * missing system_info or track_key, or no memory. */
+MP4MUX_API void* drmCreateEncryptionProvider(const drm_encryption_config* config);
+/* Frees a provider with its appliers; null is ignored. */
+MP4MUX_API void drmFreeEncryptionProvider(void* provider);
+
 #ifdef __cplusplus
 }
 #endif

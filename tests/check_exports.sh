@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Checks that a shared library defines only interface functions in its dynamic symbol table:
-# every name must be one of the sixteen interface functions (so no C++ symbol), and the
-# settings and information functions must be there.
+# Checks that a shared library defines exactly the interface functions in its dynamic symbol
+# table: every name must be one of the sixteen interface functions (so no C++ symbol), and
+# each of them must be there.
 set -euo pipefail
 library=$1
 allowed=" mp4MuxDefaults mp4MuxChkSettings mp4MuxNew mp4MuxAddFile mp4MuxAddFileBS mp4MuxAddStream
@@ -16,7 +16,7 @@ for name in $names; do
     status=1
   fi
 done
-for name in mp4MuxDefaults mp4MuxChkSettings mp4MuxGetAPIExt; do
+for name in $allowed; do
   if [[ " $(echo $names) " != *" $name "* ]]; then
     echo "missing exported symbol: $name" >&2
     status=1

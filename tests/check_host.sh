@@ -31,6 +31,16 @@ for args in "--bogus" "-o" "-o $work/x.mp4" "in.h264" "-p 12z -o $work/x.mp4 in.
   [ -s "$work/err" ] || fail "mp4mux $args gave no message"
 done
 
+expect_exit 2 -o "$work/x.mp4" in.h264 --cenc
+# A key file without a key, or with a short one, is refused before anything is written.
+printf 'kid=00112233445566778899aabbccddeeff\n' >"$work/nokey.txt"
+printf 'kid=00112233445566778899aabbccddeeff\nkey=0011\n' >"$work/shortkey.txt"
+for keys in "$work/nokey.txt" "$work/shortkey.txt" "$work/missing.txt"; do
+  expect_exit 1 -q --cenc "$keys" -o "$work/x.mp4" "$(dirname "$0")/fixtures/aac_lc.adts"
+  [ -s "$work/err" ] || fail "--cenc $keys gave no message"
+  [ -e "$work/x.mp4" ] && fail "--cenc $keys left an output"
+done
+
 expect_exit 1 -p 0x4000 --fragmented --moov-first -q -o "$work/x.mp4" in.h264
 [ -s "$work/err" ] || fail "an unfinished mux gave no message"
 # A failed run removes the regular file it created, and never an output that is not one.

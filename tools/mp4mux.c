@@ -10,6 +10,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include "cenc_keys.h"
 #include "mp4mux.h"
 
 enum { EXIT_USAGE = 2 };
@@ -23,6 +24,7 @@ static const char kUsage[] =
     "  --fragmented         write a fragmented file\n"
     "  --moov-first         place the movie box in front of the media data\n"
     "  --time-control       keep audio gapless and video in step with it (buffering mode 1)\n"
+    "  --cenc FILE          encrypt with the keys of FILE (fragmented DECE CFF output)\n"
     "  -q                   no progress output\n";
 
 /* Preset numbers --list-presets shows. */
@@ -52,6 +54,7 @@ typedef struct MuxOptions {
   int moov_first;
   int time_control;
   int quiet;
+  const char* cenc_keys; /* the key file of --cenc, or null */
 } MuxOptions;
 
 /* Library errors and warnings go to stderr, each on a line of its own. */
@@ -189,6 +192,7 @@ static int Mux(const MuxOptions* options) {
   MuxHandle* handle;
   int failed = 0;
   CreatedOutput created = {0, 0, 0};
+  void* provider = NULL;
   int i;
   signal(SIGINT, RequestStop);
   signal(SIGTERM, RequestStop);
@@ -197,9 +201,19 @@ static int Mux(const MuxOptions* options) {
   settings.output_file = options->output;
   if (options->moov_first) settings.atom_ordering = 1;
   if (options->time_control) settings.buffering_mode = 1;
-  if (mp4MuxChkSettings(get_rc, &settings) != 0) return 1;
-  handle = mp4MuxNew(get_rc, &settings);
-  if (handle == NULL) return 1;
+  if (options->cenc_keys != NULL) {
+    provider = CreateKeyFileProvider(options->cenc_keys);
+    if (provider == NULL) return 1;
+    settings.format_type = 3;
+    settings.stream_compatibility = 9;
+    settings.fragmented = 1;
+    settings.encryption_provider = &provider;
+  }
+  handle = mp4MuxChkSettings(get_rc, &settings) == 0 ? mp4MuxNew(get_rc, &settings) : NULL;
+  if (handle == NULL) {
+    FreeKeyFileProvider(provider);
+    return 1;
+  }
   for (i = 0; i < options->input_count && !failed; ++i) {
     failed = mp4MuxAddFile(handle, NULL, options->inputs[i]) != 0;
   }
@@ -213,6 +227,7 @@ static int Mux(const MuxOptions* options) {
   }
   failed = mp4MuxDone(handle, failed) != 0 || failed;
   mp4MuxFree(handle);
+  FreeKeyFileProvider(provider);
   if (g_stop_requested) fputs("mp4mux: stopped by a signal\n", stderr);
   if (failed) RemoveCreatedOutput(options->output, &created);
   return failed ? 1 : 0;
@@ -238,10 +253,13 @@ static const char* ParseCommandLine(int argc, char** argv, MuxOptions* options,
       *command = COMMAND_LIST_PRESETS;
     } else if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
       *command = COMMAND_HELP;
-    } else if (strcmp(arg, "-o") == 0 || strcmp(arg, "-p") == 0 || strcmp(arg, "--preset") == 0) {
+    } else if (strcmp(arg, "-o") == 0 || strcmp(arg, "-p") == 0 || strcmp(arg, "--preset") == 0 ||
+               strcmp(arg, "--cenc") == 0) {
       if (i + 1 >= argc) return "an option needs a value";
       if (arg[1] == 'o') {
         options->output = argv[++i];
+      } else if (arg[2] == 'c') {
+        options->cenc_keys = argv[++i];
       } else if (!ParsePreset(argv[++i], &options->preset)) {
         return "the preset must be a decimal or 0x-prefixed number";
       }

@@ -17,6 +17,9 @@ int32_t CTrackFragmentAtom::CreateChild(uint32_t type, const ChildSource* source
     case FourCC("tfhd"): return MakeChild(&header_, source);
     case FourCC("tfdt"): return MakeChild(&decodeTime_, source);
     case FourCC("sdtp"): return MakeChild(&dependency_, source);
+    case FourCC("senc"): return MakeChild(&encryption_, source);
+    case FourCC("saiz"): return MakeChild(&auxSizes_, source);
+    case FourCC("saio"): return MakeChild(&auxOffsets_, source);
     case FourCC("trun"): {
       CTrackFragmentRunAtom* run = nullptr;
       return MakeChild(&run, source);
@@ -50,6 +53,20 @@ int32_t CTrackFragmentAtom::AddSampleDependency(CMP4PicTypeAtom** dependency) {
   int32_t status = MakeChild(&dependency_, nullptr);
   if (status >= 0 && dependency != nullptr) *dependency = dependency_;
   return status;
+}
+
+int32_t CTrackFragmentAtom::AddSampleEncryption(CSampleEncryptionAtom** senc, CSampleAuxInfoSizesAtom** saiz,
+                                                CSampleAuxiliaryInformationOffsetsAtom** saio) {
+  int32_t status = MakeChild(&encryption_, nullptr);
+  if (status >= 0) status = MakeChild(&auxSizes_, nullptr);
+  if (status >= 0) status = MakeChild(&auxOffsets_, nullptr);
+  if (status < 0) return status;
+  auxSizes_->SetAuxInfoType(FourCC("cenc"), 0);
+  auxOffsets_->SetAuxInfoType(FourCC("cenc"), 0);
+  *senc = encryption_;
+  *saiz = auxSizes_;
+  *saio = auxOffsets_;
+  return kOk;
 }
 
 CTrackFragmentRunAtom* CTrackFragmentAtom::GetTrackRun(size_t n) const {

@@ -10,6 +10,9 @@
 #include "boxes/fragments/track_fragment_decode_time_atom.h"
 #include "boxes/fragments/track_fragment_header_atom.h"
 #include "boxes/fragments/track_fragment_run_atom.h"
+#include "boxes/protection/sample_aux_info_sizes_atom.h"
+#include "boxes/protection/sample_auxiliary_information_offsets_atom.h"
+#include "boxes/protection/sample_encryption_atom.h"
 #include "boxes/sample_tables/pic_type_atom.h"
 
 namespace mp4box {
@@ -26,6 +29,10 @@ class CTrackFragmentAtom : public CMP4ContainerAtom {
   int32_t AddTrackFragmentRun(CTrackFragmentRunAtom** run);
   // The fragment's 'sdtp', appended (one per 'traf'; a second call replaces the first).
   int32_t AddSampleDependency(CMP4PicTypeAtom** dependency);
+  // The sample encryption boxes of an encrypted track, appended in this order: 'senc', then
+  // 'saiz' and 'saio' with the auxiliary information type 'cenc'.
+  int32_t AddSampleEncryption(CSampleEncryptionAtom** senc, CSampleAuxInfoSizesAtom** saiz,
+                              CSampleAuxiliaryInformationOffsetsAtom** saio);
   // Factors every run (FactorDefaults) and gives the 'tfhd' the defaults the runs rely on; a
   // run whose shared value the 'tfhd' cannot hold writes it per sample again. kNoMemory
   // without a 'tfhd'.
@@ -34,6 +41,9 @@ class CTrackFragmentAtom : public CMP4ContainerAtom {
   CTrackFragmentHeaderAtom* GetTrackFragmentHeader() const { return header_; }
   CTrackFragmentDecodeTimeAtom* GetDecodeTime() const { return decodeTime_; }
   CMP4PicTypeAtom* GetSampleDependency() const { return dependency_; }
+  CSampleEncryptionAtom* GetSampleEncryption() const { return encryption_; }
+  CSampleAuxInfoSizesAtom* GetAuxInfoSizes() const { return auxSizes_; }
+  CSampleAuxiliaryInformationOffsetsAtom* GetAuxInfoOffsets() const { return auxOffsets_; }
   // The n-th (0-based) run in list order, or null.
   CTrackFragmentRunAtom* GetTrackRun(size_t n) const;
 
@@ -44,6 +54,9 @@ class CTrackFragmentAtom : public CMP4ContainerAtom {
   CTrackFragmentHeaderAtom* header_ = nullptr;
   CTrackFragmentDecodeTimeAtom* decodeTime_ = nullptr;
   CMP4PicTypeAtom* dependency_ = nullptr;
+  CSampleEncryptionAtom* encryption_ = nullptr;
+  CSampleAuxInfoSizesAtom* auxSizes_ = nullptr;
+  CSampleAuxiliaryInformationOffsetsAtom* auxOffsets_ = nullptr;
 };
 
 }  // namespace mp4box

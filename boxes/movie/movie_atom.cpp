@@ -3,12 +3,16 @@
 #include <new>
 
 #include "boxes/movie/free_space_atom.h"
+#include "boxes/protection/protection_sys_spec_header_atom.h"
 
 namespace mp4box {
 
 size_t CMP4MovieAtom::GetDefaultChildTypes(uint32_t* types) const {
   types[0] = FourCC("mvhd");
-  return 1;
+  // Encrypted output names its protection system right after the movie header.
+  if (Settings().compatibilityProfile != 9) return 1;
+  types[1] = FourCC("pssh");
+  return 2;
 }
 
 int32_t CMP4MovieAtom::CreateChild(uint32_t type, const ChildSource* source) {
@@ -17,6 +21,11 @@ int32_t CMP4MovieAtom::CreateChild(uint32_t type, const ChildSource* source) {
     case FourCC("iods"): return MakeChild(&objectDescriptor_, source);
     case FourCC("mvex"): return MakeChild(&movieExtends_, source);
     case FourCC("trak"): return AddTrack(-1, source);
+    case FourCC("pssh"): {
+      // Further systems of a file read stay in the child list only.
+      CProtectionSysSpecHeaderAtom* further = nullptr;
+      return MakeChild(protectionHeader_ != nullptr && source != nullptr ? &further : &protectionHeader_, source);
+    }
     default: return kUnhandledChild;
   }
 }

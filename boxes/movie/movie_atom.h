@@ -13,6 +13,7 @@
 #include "boxes/movie/track_atom.h"
 #include "boxes/movie/track_header_atom.h"
 #include "boxes/movie/track_setup.h"
+#include "boxes/protection/protection_sys_spec_header_atom.h"
 #include "boxes/sample_entries/sample_description_atom.h"
 #include "boxes/sample_tables/composition_time_to_sample_atom.h"
 #include "spl/mpeg4/descriptors.h"
@@ -30,6 +31,8 @@ class CMP4MovieAtom : public CMP4ContainerAtom {
   CMP4MovieHeaderAtom* GetMovieHeader() const { return movieHeader_; }
   CMP4ObjectDescriptorAtom* GetObjectDescriptor() const { return objectDescriptor_; }
   CMovieExtendsAtom* GetMovieExtends() const { return movieExtends_; }
+  // The first 'pssh', or null.
+  CProtectionSysSpecHeaderAtom* GetProtectionHeader() const { return protectionHeader_; }
   // Builds the object descriptor box ('iods') when the movie has none.
   int32_t AddObjectDescriptor();
   size_t GetTrackCount() const { return tracks_.size(); }
@@ -95,6 +98,7 @@ class CMP4MovieAtom : public CMP4ContainerAtom {
   CMP4MovieHeaderAtom* movieHeader_ = nullptr;
   CMP4ObjectDescriptorAtom* objectDescriptor_ = nullptr;
   CMovieExtendsAtom* movieExtends_ = nullptr;
+  CProtectionSysSpecHeaderAtom* protectionHeader_ = nullptr;
   std::vector<CMP4TrackAtom*> tracks_;  // placement order; the child list owns them
   size_t cursor_ = 0;
   uint64_t reservedSize_ = 0;

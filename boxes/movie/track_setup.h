@@ -5,6 +5,12 @@
 
 namespace mp4box {
 
+// How a track's samples are encrypted, for its protected sample entry.
+struct MP4TrackProtection {
+  uint8_t ivSize = 0;
+  uint8_t kid[16] = {};
+};
+
 struct MP4TrackSetup {
   uint32_t trackId = 0;
   uint32_t handlerType = 0;  // 'vide', 'soun', 'subt' or 'tmcd'
@@ -16,6 +22,7 @@ struct MP4TrackSetup {
   const uint8_t* configuration = nullptr;  // decoder configuration for the sample entry builder
   uint32_t configurationLength = 0;
   const void* streamRecord = nullptr;  // the engine's full stream-information record, for the builder
+  const MP4TrackProtection* protection = nullptr;  // null: the samples are clear
 };
 
 }  // namespace mp4box

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "boxes/core/safe_vector.h"
+#include "boxes/protection/protection_scheme_info_atom.h"
 #include "boxes/sample_entries/dts_specific_box_atom.h"
 #include "boxes/sample_entries/wave_atom.h"
 
@@ -40,8 +41,8 @@ constexpr uint32_t kKnownTypes[] = {
     FourCC("xdv1"), FourCC("xdv2"), FourCC("xdv3"), FourCC("xdv4"), FourCC("xdv5"), FourCC("xdv6"), FourCC("xdv7"),
     FourCC("xdv8"), FourCC("xdv9"), FourCC("xdva"), FourCC("xdvb"), FourCC("xdvc"), FourCC("xdvd"), FourCC("xdve"),
     FourCC("xdvf"), FourCC("xd54"), FourCC("xd59"), FourCC("xd5a"), FourCC("xd5b"), FourCC("xd5c"), FourCC("xd5d"),
-    FourCC("xd5e"), FourCC("xd5f"), FourCC("xdhd")};
-static_assert(sizeof(kKnownTypes) / sizeof(kKnownTypes[0]) == 94, "known sample entry types");
+    FourCC("xd5e"), FourCC("xd5f"), FourCC("xdhd"), FourCC("encv"), FourCC("enca")};
+static_assert(sizeof(kKnownTypes) / sizeof(kKnownTypes[0]) == 96, "known sample entry types");
 
 void WriteVideoFields(BoxWriter& writer, const SampleEntryRecord& e) {
   writer.U16(e.version);
@@ -141,6 +142,10 @@ bool IsKnownSampleEntryType(uint32_t type) {
 bool IsPcmSampleEntryType(uint32_t type) {
   return IsPcmWithFrameBytes(type) || type == FourCC("fl32") || type == FourCC("fl64") || type == FourCC("in24") ||
          type == FourCC("in32");
+}
+
+CProtectionSchemeInfoAtom* CMP4SampleDescriptionAtom::GetProtectionScheme() const {
+  return dynamic_cast<CProtectionSchemeInfoAtom*>(protectionScheme_.get());
 }
 
 int32_t CMP4SampleDescriptionAtom::AddEntry(const SampleEntryRecord& record) {
@@ -474,6 +479,13 @@ int32_t CMP4SampleDescriptionAtom::ReadEntryChildren(CMP4BaseStream& stream, uin
         e.displayRect[3] = e.height;
       }
       configuration_.avcC = std::move(avcC);
+    } else if (type == FourCC("sinf")) {
+      std::unique_ptr<CProtectionSchemeInfoAtom> sinf(new (std::nothrow) CProtectionSchemeInfoAtom(context_));
+      if (sinf == nullptr) return kNoMemory;
+      sinf->AdoptHeader(header);
+      status = sinf->Read(stream);
+      if (status < 0) return status;
+      protectionScheme_ = std::move(sinf);
     } else if (type == FourCC("jp2h")) {
       std::unique_ptr<CMJ2SpecificBoxAtom> jp2h(new (std::nothrow) CMJ2SpecificBoxAtom(context_));
       if (jp2h == nullptr) return kNoMemory;

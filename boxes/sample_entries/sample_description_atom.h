@@ -17,6 +17,8 @@
 
 namespace mp4box {
 
+class CProtectionSchemeInfoAtom;
+
 // One sample entry as held in memory (zero-filled when created).
 struct SampleEntryRecord {
   uint32_t size;  // entry size including its 8-byte header
@@ -127,6 +129,8 @@ class CMP4SampleDescriptionAtom : public CMP4FullAtom {
   const CMP4BaseAtom* GetCodecBox() const { return configuration_.codecBox.get(); }
   // Written before the configuration box; replaces an earlier one.
   void SetProtectionScheme(std::unique_ptr<CMP4BaseAtom> sinf) { protectionScheme_ = std::move(sinf); }
+  // The protection scheme box of an encrypted entry, or null.
+  CProtectionSchemeInfoAtom* GetProtectionScheme() const;
   // Written after the configuration box; replaces an earlier one.
   void SetTrailingBox(std::unique_ptr<CMP4BaseAtom> box) { trailingBox_ = std::move(box); }
 

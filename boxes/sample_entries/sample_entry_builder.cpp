@@ -8,6 +8,7 @@
 
 #include "boxes/core/box_time.h"
 #include "boxes/movie/track_setup.h"
+#include "boxes/protection/protected_sample_entry.h"
 #include "boxes/sample_entries/ac3_specific_box_atom.h"
 #include "boxes/sample_entries/amr_specific_box_atom.h"
 #include "boxes/sample_entries/avc_config_atom.h"
@@ -452,7 +453,11 @@ int32_t BuildSampleEntry(CMP4SampleDescriptionAtom& stsd, const mp4_stream_info&
 
 int32_t CMP4SampleEntryBuilder::BuildSampleEntry(CMP4SampleDescriptionAtom& description, const MP4TrackSetup& setup) {
   if (setup.streamRecord == nullptr) return kNullArgument;
-  return mp4box::BuildSampleEntry(description, *static_cast<const mp4_stream_info*>(setup.streamRecord));
+  const int32_t status = mp4box::BuildSampleEntry(description, *static_cast<const mp4_stream_info*>(setup.streamRecord));
+  // Only a track whose samples are encrypted gets the protected entry.
+  const uint32_t kind = description.GetMediaKind();
+  if (status < 0 || setup.protection == nullptr || (kind != FourCC("vide") && kind != FourCC("soun"))) return status;
+  return ProtectSampleEntry(description, *setup.protection);
 }
 
 }  // namespace mp4box

@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "boxes/core/base_atom.h"
 #include "boxes/core/box_settings.h"
 #include "boxes/core/box_status.h"
 #include "mux/buffers/parser_factory.h"
@@ -84,10 +85,6 @@ int32_t CMP4BuffersManager::RegisterStream(const mp4_stream_info& record, int64_
 }
 
 int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record, StreamOrigin origin) {
-  IDrmEncryptionApplier* applier = nullptr;
-  IDrmEncryptionProvider* provider = owner.GetSettingsEncryptionProvider();
-  const uint32_t streamType = EncryptionStreamType(record.codec);
-  if (provider && streamType != 0) applier = owner.GetTrackApplier(streamType, record.track_id);
   const mp4_box_settings& settings = Settings();
   std::unique_ptr<CMP4Buffer> buffer;
   // Under time control audio and video get time-control buffers; other streams keep theirs.
@@ -100,8 +97,8 @@ int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record, St
     buffer.reset(new (std::nothrow) CMP4Buffer(record, this));
   }
   if (!buffer) return -29;
-  buffer->SetEncryption(applier, applier ? provider : nullptr);
-  const int32_t status = CreateStreamParser(*buffer, record, *this, origin);
+  int32_t status = CreateStreamParser(*buffer, record, *this, origin);
+  if (status >= 0) status = SetUpEncryption(*buffer, record);
   if (status < 0) return status;
   if (settings.fragmented) {
     SetUpFragments(*buffer);
@@ -114,6 +111,27 @@ int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record, St
   CMP4Buffer& added = *buffer.release();
   // A stream set up after the start of output learns the duration the others were told.
   if (announcedFrameDuration >= 0) AnnounceFrameDuration(added);
+  return 0;
+}
+
+int32_t CMP4BuffersManager::SetUpEncryption(CMP4Buffer& buffer, const mp4_stream_info& record) {
+  IDrmEncryptionProvider* provider = owner.GetSettingsEncryptionProvider();
+  if (!provider || (record.handler != kVideo && record.handler != kSound)) return 0;
+  // A parser that never hands its samples to the applier would write them clear under an
+  // encrypted entry: such a stream cannot be part of encrypted output.
+  if (!buffer.GetParser()->EncryptionRecords()) {
+    char codec[5];
+    mp4box::CMP4BaseAtom::TypeToText(record.codec, codec);
+    owner.ErrorPrinter()("M471:Encrypted output cannot protect the '%s' stream of track %u\n", codec,
+                         static_cast<unsigned>(record.track_id));
+    return -27;
+  }
+  const uint32_t streamType = EncryptionStreamType(record.codec);
+  if (streamType == 0) return 0;
+  IDrmEncryptionApplier* applier = nullptr;
+  const int32_t status = owner.GetTrackApplier(streamType, record.track_id, &applier);
+  if (status < 0) return status;
+  buffer.SetEncryption(applier, applier ? provider : nullptr);
   return 0;
 }
 

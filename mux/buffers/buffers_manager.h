@@ -24,11 +24,13 @@ class IBuffersManagerOwner {
   virtual int32_t GetFramesPerChunk() const = 0;
   // Null when the settings name no provider.
   virtual IDrmEncryptionProvider* GetSettingsEncryptionProvider() const = 0;
-  // The provider's applier for a track ({stream type, track ID}); null leaves it clear.
-  virtual IDrmEncryptionApplier* GetTrackApplier(uint32_t streamType, uint32_t trackId) = 0;
+  // The provider's applier for a track ({stream type, track ID}) in *applier; null leaves it
+  // clear. A negative status (reported) when the track cannot be encrypted.
+  virtual int32_t GetTrackApplier(uint32_t streamType, uint32_t trackId, IDrmEncryptionApplier** applier) = 0;
   virtual uint8_t GetHostStreamInfo() const = 0;
-  // The host's wrn_printf (always callable).
+  // The host's wrn_printf and err_printf (always callable).
   virtual mp4mux_printf_fn WarningPrinter() const = 0;
+  virtual mp4mux_printf_fn ErrorPrinter() const = 0;
   // Where the parsers take their sample blocks; null: from the heap.
   virtual SampleBlockPool* SampleBlocks() = 0;
 
@@ -107,6 +109,9 @@ class CMP4BuffersManager {
  private:
   // The buffer with its parser, set up for its chunk rule and added; RegisterStream's status.
   int32_t CreateStreamBuffer(const mp4_stream_info& record, StreamOrigin origin);
+  // The stream's applier when a provider is set; -27 for a video or sound stream whose
+  // parser does not encrypt, or the provider's failure for the track.
+  int32_t SetUpEncryption(CMP4Buffer& buffer, const mp4_stream_info& record);
   void AddToReadySet(CMP4Buffer& buffer);
   void SetUpVideoChunks(CMP4Buffer& buffer);
   void SetUpDurationChunks(CMP4Buffer& buffer);

@@ -24,6 +24,7 @@
 #include "mux/engine/status.h"
 #include "mux/engine/stream_record.h"
 #include "mux/engine/track_ids.h"
+#include "mux/fragmented/sample_encryption.h"
 #include "mux/fragmented/writer.h"
 #include "mux/muxer/mux_engine.h"
 
@@ -75,11 +76,11 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   // The stream buffers, for diagnosis and tests; null before Init.
   CMP4BuffersManager* Buffers() { return manager_.get(); }
 
-  // IBuffersManagerOwner (encrypted output is not written yet: no provider, no appliers)
+  // IBuffersManagerOwner
   mp4_box_settings* GetSettingsView() override { return &box_settings_; }
   int32_t GetFramesPerChunk() const override;
-  IDrmEncryptionProvider* GetSettingsEncryptionProvider() const override { return nullptr; }
-  IDrmEncryptionApplier* GetTrackApplier(uint32_t, uint32_t) override { return nullptr; }
+  IDrmEncryptionProvider* GetSettingsEncryptionProvider() const override { return provider_; }
+  int32_t GetTrackApplier(uint32_t streamType, uint32_t trackId, IDrmEncryptionApplier** applier) override;
   uint8_t GetHostStreamInfo() const override { return host_stream_info_ ? 1 : 0; }
   mp4mux_printf_fn WarningPrinter() const override { return owner_.Callbacks().wrn_printf; }
   SampleBlockPool* SampleBlocks() override { return &owner_.SampleBlocks(); }
@@ -92,6 +93,9 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   int32_t ResetForNextFile();
   // The head of the file: tracks, file-type box and what goes in front of the media data.
   int32_t WriteHead();
+  // Encrypted output (encrypted_output.cpp): refuses a provider with an output that cannot signal
+  // encryption, and names the protection system in the movie box.
+  int32_t StartEncryptedOutput();
   // IFragmentedWriterHost (the box writer serves every writing part of the engine).
   // Serialises the box (or its header alone) into an output record: appended at the end of
   // the output, or written over the bytes at the box's file offset.
@@ -187,6 +191,8 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
   std::unique_ptr<mp4box::CMP4FileTypeAtom> file_type_;
   std::unique_ptr<CReorderFile> reorder_file_;
   std::unique_ptr<CFragmentedWriter> fragmented_;  // fragmented output only; refers to movie_
+  IDrmEncryptionProvider* provider_ = nullptr;      // the host's, named by the settings
+  std::unique_ptr<CSampleEncryptionWriter> sample_encryption_;  // fragmented output with a provider
 
   std::map<uint32_t, TrackWriteState> tracks_;  // by track ID
   std::map<uint32_t, bool> stream_ended_;       // by track ID: the stream's end was counted

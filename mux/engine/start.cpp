@@ -10,6 +10,7 @@
 #include "mux/common/failure_report.h"
 #include "mux/engine/brands.h"
 #include "mux/engine/derived_box_settings.h"
+#include "mux/engine/encrypted_output.h"
 #include "mux/engine/engine.h"
 
 namespace mp4mux {
@@ -26,20 +27,22 @@ std::unique_ptr<T> Make(Args&&... args) {
 }
 
 // The setting that asks for output this engine does not write yet, or a null name: modes
-// other than MP4, 3GP or Motion JPEG 2000, compatibilities other than the generic, ISMA, Sony
-// PCM and Flash ones (Motion JPEG 2000: the generic one only). The value is the host's.
+// other than MP4, 3GP, Motion JPEG 2000 or fragmented DECE CFF, compatibilities other than
+// the generic, ISMA, Sony PCM and Flash ones (Motion JPEG 2000: the generic one only;
+// fragmented DECE CFF: 9). The value is the host's.
 struct RefusedSetting {
   const char* name = nullptr;
   int32_t value = 0;
 };
 
 RefusedSetting FindRefusedSetting(const InternalSettings& s) {
-  if (s.format_type != 0 && s.format_type != kFormat3gp && s.format_type != kFormatMj2) {
+  const bool cff = IsEncryptableOutput(s);
+  if (!cff && s.format_type != 0 && s.format_type != kFormat3gp && s.format_type != kFormatMj2) {
     return {"format type", s.format_type};
   }
   const bool mj2 = s.format_type == kFormatMj2;
   const bool accepted = s.stream_compatibility == 3 || s.stream_compatibility == 5 || s.stream_compatibility == 6;
-  if (s.stream_compatibility != 0 && (mj2 || !accepted)) {
+  if (!cff && s.stream_compatibility != 0 && (mj2 || !accepted)) {
     return {"stream compatibility", HostStreamCompatibility(s.stream_compatibility)};
   }
   return {};
@@ -70,6 +73,7 @@ int32_t CMP4MuxerEngine::ResetForNextFile() {
   // Boxes and buffers point at the settings and the context, the writer at the movie: they
   // go first.
   fragmented_.reset();
+  sample_encryption_.reset();
   manager_.reset();
   movie_.reset();
   media_data_.reset();
@@ -93,6 +97,8 @@ int32_t CMP4MuxerEngine::ResetForNextFile() {
   largest_chunk_offset_ = 0;
   last_chunk_track_ = 0;
 
+  provider_ = nullptr;
+  if (const void* handle = owner_.Settings().encryption_provider) std::memcpy(&provider_, handle, sizeof provider_);
   const DerivedBoxSettings derived = DeriveBoxSettings(owner_.Settings(), static_cast<int64_t>(std::time(nullptr)));
   box_settings_ = derived.box;
   if (derived.atom_ordering_off) owner_.ForceAtomOrderingOff();
@@ -112,7 +118,13 @@ int32_t CMP4MuxerEngine::ResetForNextFile() {
   const int32_t status = movie_->Init();
   if (status < 0 || !box_settings_.fragmented) return status;
   fragmented_ = Make<CFragmentedWriter>(static_cast<IFragmentedWriterHost&>(*this), *movie_, &tree_context_);
-  return fragmented_ ? fragmented_->Init() : kEngineNoMemory;
+  if (!fragmented_) return kEngineNoMemory;
+  if (provider_) {
+    sample_encryption_ = Make<CSampleEncryptionWriter>(owner_.Callbacks().err_printf);
+    if (!sample_encryption_) return kEngineNoMemory;
+    fragmented_->SetExtension(sample_encryption_.get());
+  }
+  return fragmented_->Init();
 }
 
 int32_t CMP4MuxerEngine::WriteBox(mp4box::CMP4BaseAtom& box, BoxPlacement placement, bool header_only) {
@@ -156,6 +168,7 @@ int32_t CMP4MuxerEngine::StartOutput() {
 int32_t CMP4MuxerEngine::WriteHead() {
   const InternalSettings& settings = owner_.Settings();
   int32_t status = CheckFragmentedMode(box_settings_, settings.stream_compatibility, owner_.Callbacks().err_printf);
+  if (status >= 0) status = StartEncryptedOutput();
   if (status >= 0) status = BuildTracks();
   if (status >= 0) {
     status = SetBrands(*file_type_, box_settings_, settings.format_type, announced_, owner_.Callbacks().err_printf);

@@ -1,9 +1,11 @@
 // Track set-up: a stream-information record becomes the stream's buffer and parser and its
 // track with the sample description; the checks of codecs against the output mode.
 #include <cmath>
+#include <cstring>
 
 #include "boxes/movie/track_setup.h"
 #include "boxes/sample_entries/h263_specific_box_atom.h"
+#include "drm/encryption_applier.h"
 #include "mux/engine/aac_stream_setup.h"
 #include "mux/engine/amr_stream_setup.h"
 #include "mux/engine/compressed_audio_setup.h"
@@ -95,6 +97,17 @@ int32_t CMP4MuxerEngine::BuildTrack(const StreamRecord& record) {
   setup.configuration = static_cast<const uint8_t*>(info.configuration);
   setup.configurationLength = info.configuration_size;
   setup.streamRecord = &info;
+  // A track the provider encrypts gets its protected sample entry now, before the movie box
+  // is first written, so that finishing rewrites it at the same size.
+  mp4box::MP4TrackProtection protection;
+  CMP4Buffer* buffer = manager_->GetBuffer(info.track_id);
+  if (IDrmEncryptionApplier* applier = buffer ? buffer->GetEncryptionApplier() : nullptr) {
+    drm_key_record* key = nullptr;
+    if (applier->GetTrackKeyInfo(&key) != 0 || !key) return kStreamNotSupported;
+    protection.ivSize = key->ivSize;
+    std::memcpy(protection.kid, key->kid, sizeof protection.kid);
+    setup.protection = &protection;
+  }
   int32_t status = movie_->SetupTrack(setup);
   // JPEG 2000 tracks take their size from the codestream's SIZ, as given.
   const bool sized = record.host_described() || IsJpeg2000Codec(info.codec);

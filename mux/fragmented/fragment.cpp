@@ -131,7 +131,9 @@ int32_t CFragmentedWriter::BuildFragment(CMP4Buffer& buffer, TrackState& track,
   if (status >= 0) status = traf->SetDecodeTime(track.run_ticks);
   if (status >= 0) status = traf->AddTrackFragmentRun(&run);
   if (status >= 0 && extension_) status = extension_->AddTrackFragmentChildren(*traf, buffer);
-  if (status >= 0) status = traf->AddSampleDependency(&dependency);
+  // DECE CFF fragments carry no sample dependency box.
+  const uint32_t profile = context_->settings->compatibilityProfile;
+  if (status >= 0 && profile != 9 && profile != 10) status = traf->AddSampleDependency(&dependency);
   if (status < 0) return status;
   ++sequence_;
 
@@ -165,7 +167,7 @@ int32_t CFragmentedWriter::BuildFragment(CMP4Buffer& buffer, TrackState& track,
         ToTicks(clock + sample.composition + track.shift, track.timescale) - decode_ticks, INT32_MIN, INT32_MAX);
     entry.compositionOffset = static_cast<uint32_t>(offset);
     status = run->AddSample(entry);
-    if (status >= 0) status = dependency->AddEntry(mp4box::FragmentDependencyFlags(handler, sample.picture_type));
+    if (status >= 0 && dependency) status = dependency->AddEntry(mp4box::FragmentDependencyFlags(handler, sample.picture_type));
     if (status >= 0 && extension_) status = extension_->AddSampleInfo(*traf, k, sample);
     // Random access: every video sync sample, and the first sample of other fragments.
     if (status >= 0 && (video ? sample.sync : k == 0)) {
@@ -186,9 +188,9 @@ int32_t CFragmentedWriter::EmitFragment(mp4box::CMovieFragmentAtom& moof, std::v
   // The 64-bit size field only when the payload does not fit the 32-bit one.
   media->SetDataSize(payload, payload > UINT32_MAX - 8);
   int32_t status = moof.FinalizeTrackFragments();
+  if (status >= 0 && extension_) status = extension_->FixOffsets(moof);
   if (status >= 0) status = moof.CalculateSize();
   if (status >= 0) status = moof.SetDataOffsets(media->GetHeaderSize());
-  if (status >= 0 && extension_) status = extension_->FixOffsets(moof);
   if (status < 0) return status;
   moof.SetFileOffset(host_.OutputPosition());
   status = host_.WriteBox(moof, BoxPlacement::kAppend, false);

@@ -1,5 +1,5 @@
 // The modes fragmented output is written in: the others need per-fragment boxes (trick play,
-// sub-samples, sample encryption, DECE head boxes) or finishing steps that grow the movie box
+// sub-samples, DECE head boxes) or finishing steps that grow the movie box
 // after the fragments have been placed behind it.
 #include "boxes/core/box_settings.h"
 #include "mux/engine/status.h"
@@ -8,9 +8,9 @@
 namespace mp4mux {
 namespace {
 
+// Compatibility 9 (encrypted DECE CFF) is written without its trick-play boxes.
 bool NeedsFragmentExtras(const mp4_box_settings& s, int32_t stream_compatibility) {
-  return s.compatibilityProfile == 9 || s.compatibilityProfile == 10 || stream_compatibility == 9 ||
-         stream_compatibility == 10;
+  return s.compatibilityProfile == 10 || stream_compatibility == 10;
 }
 
 bool GrowsMovieAtFinish(const mp4_box_settings& s) {

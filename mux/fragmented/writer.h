@@ -60,14 +60,15 @@ struct FragmentSample {
 };
 
 // Per-fragment boxes of modes that carry more than the run: trick play, sub-sample sizes and
-// sample encryption. Called while a fragment is built; no such mode is written yet.
+// sample encryption. Called while a fragment is built.
 class IFragmentExtension {
  public:
   // Right after the run: boxes that follow it in the track fragment.
   virtual int32_t AddTrackFragmentChildren(mp4box::CTrackFragmentAtom& traf, CMP4Buffer& buffer) = 0;
   // Per sample, in run order: the sample's auxiliary information.
   virtual int32_t AddSampleInfo(mp4box::CTrackFragmentAtom& traf, uint32_t index, const FragmentSample& sample) = 0;
-  // Once the 'moof' is sized: offsets that point into it.
+  // Once the track fragments are complete, before the 'moof' is sized for writing: the last
+  // sizes and the offsets that point into it (the extension sizes the 'moof' it measures).
   virtual int32_t FixOffsets(mp4box::CMovieFragmentAtom& moof) = 0;
 
  protected:

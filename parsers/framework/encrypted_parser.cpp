@@ -22,7 +22,8 @@ int32_t CEncryptedParser::FinishEncryptedUnit(IDrmEncryptionApplier& applier, ui
     if (info.size != size || (size > 0 && !info.data)) {
       status = -28;
     } else {
-      if (size > 0) std::memcpy(sampleBytes, info.data, size);
+      // An applier that encrypted the bytes where they lie leaves nothing to copy.
+      if (size > 0 && info.data != sampleBytes) std::memcpy(sampleBytes, info.data, size);
       status = RecordUnitInfo(info);
     }
   }

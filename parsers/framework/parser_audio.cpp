@@ -40,10 +40,9 @@ bool CMP4StreamParserAudio::UsesContinuousTime() {
   return settings && settings->bufferingMode == kContinuousTimeMode;
 }
 
-int32_t CMP4StreamParserAudio::EncryptFrame(IDrmEncryptionApplier& applier, const uint8_t* plain, uint32_t size,
-                                            uint8_t* block) {
-  // One protected range: the whole frame, no sub-samples.
-  const int32_t status = ApplierStatus(applier.ProcessUnit(plain, size, kDrmPhaseSampleBytes, nullptr));
+int32_t CMP4StreamParserAudio::EncryptFrame(IDrmEncryptionApplier& applier, uint8_t* block, uint32_t size) {
+  // One protected range: the whole frame, no sub-samples, encrypted where it lies.
+  const int32_t status = ApplierStatus(applier.ProcessUnit(block, size, kDrmPhaseSampleBytesInPlace, nullptr));
   if (status < 0) return status;
   return FinishEncryptedUnit(applier, block, size);
 }
@@ -91,11 +90,10 @@ int32_t CMP4StreamParserAudio::EmitSample(uint32_t size, int64_t start, int64_t 
 int32_t CMP4StreamParserAudio::EmitFrame(const uint8_t* data, uint32_t size, int64_t start, int64_t stop,
                                          ClockStep frame) {
   if (!data) return -28;
-  // The applier reads the frame where it lies in the input, so its bytes are written once.
+  // The frame is copied into its sample once, and an applier encrypts it there.
   return EmitSample(size, start, stop, frame, [&](IDrmEncryptionApplier* applier, uint8_t* block) {
-    if (applier) return EncryptFrame(*applier, data, size, block);
     std::memcpy(block, data, size);
-    return int32_t{0};
+    return applier ? EncryptFrame(*applier, block, size) : int32_t{0};
   });
 }
 
@@ -103,6 +101,6 @@ int32_t CMP4StreamParserAudio::EmitWrittenFrame(const IAudioFrameWriter& writer,
                                                 int64_t stop, ClockStep frame) {
   return EmitSample(size, start, stop, frame, [&](IDrmEncryptionApplier* applier, uint8_t* block) {
     writer.Write(block, size);
-    return applier ? EncryptFrame(*applier, block, size, block) : int32_t{0};
+    return applier ? EncryptFrame(*applier, block, size) : int32_t{0};
   });
 }

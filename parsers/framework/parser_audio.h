@@ -26,6 +26,8 @@ class CMP4StreamParserAudio : public CMP4StreamParserBase, public CEncryptedPars
   static constexpr uint8_t kContinuousTimeMode = 2;
 
   explicit CMP4StreamParserAudio(CParserCallBack* owner) : CMP4StreamParserBase(owner), frames(owner) {}
+  // Every frame is emitted through the applier when the stream has one.
+  CEncryptedParser* EncryptionRecords() override { return this; }
   // Hands the queued frames over, timed end to end, then drops the input.
   int32_t Reset() override;
   // Only the final call does something here: it hands the queued frames over.
@@ -54,8 +56,7 @@ class CMP4StreamParserAudio : public CMP4StreamParserBase, public CEncryptedPars
   // into the allocated block of size bytes and returns a status.
   template <typename FillSample>
   int32_t EmitSample(uint32_t size, int64_t start, int64_t stop, ClockStep frame, FillSample&& fillSample);
-  // Has the applier encrypt the size bytes at plain, which may be block itself, and writes
-  // the result into block.
-  int32_t EncryptFrame(IDrmEncryptionApplier& applier, const uint8_t* plain, uint32_t size, uint8_t* block);
+  // Has the applier encrypt the frame's size bytes in its sample block.
+  int32_t EncryptFrame(IDrmEncryptionApplier& applier, uint8_t* block, uint32_t size);
   bool UsesContinuousTime();
 };

@@ -10,6 +10,8 @@
 #include "parsers/framework/shifted_buffer.h"
 #include "parsers/framework/visitor.h"
 
+class CEncryptedParser;
+
 class CMP4StreamParserBase : public IVisitor::IVisitDispatch {
  public:
   using CFrameSequenceBase = ::CFrameSequenceBase;
@@ -40,6 +42,9 @@ class CMP4StreamParserBase : public IVisitor::IVisitDispatch {
   virtual bool PopPendingEntry() { return false; }
   virtual bool HasNoGroupSizes() { return false; }
   virtual uint64_t GetPictureCounter() { return 0; }
+  // The per-sample encryption records of a parser that drives its stream's encryption
+  // applier; null for parsers whose samples would go out clear.
+  virtual CEncryptedParser* EncryptionRecords() { return nullptr; }
   // drop_frame_flag of the stream's last group header; 0 when the codec has none.
   virtual uint8_t GetDropFrameFlag() { return 0; }
   // The codec's splitter: cuts every complete unit from the input and hands it on; with

@@ -74,7 +74,7 @@ int32_t H264AccessUnit::Write(const H264NalOptions& options, IDrmEncryptionAppli
     bytes.CopyOut(item.position + item.startCodeLength, n, out + 4);
     if (applier) {
       int32_t status = applier->ProcessUnit(nullptr, 0, kDrmPhaseOpenSubSample, nullptr);
-      if (status == 0) status = applier->ProcessUnit(out, 4 + n, kDrmPhaseSampleBytes, nullptr);
+      if (status == 0) status = applier->ProcessUnit(out, 4 + n, kDrmPhaseSampleBytesInPlace, nullptr);
       if (status != 0) return status;
     }
     out += 4 + n;

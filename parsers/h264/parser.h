@@ -26,6 +26,7 @@ class CMP4StreamParserH264 : public CMP4StreamParserVideo, public CEncryptedPars
   // Every sample lasts 1 / frameRate seconds; a rate that is not positive gives no fixed
   // duration.
   CMP4StreamParserH264(CParserCallBack* owner, double frameRate);
+  CEncryptedParser* EncryptionRecords() override { return this; }
 
   // Drops the input, the walked units and the queued pictures; parameter sets and group
   // counts stay.

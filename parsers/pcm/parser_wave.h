@@ -16,6 +16,8 @@ class CMP4StreamParserWave : public CMP4StreamParserAudio {
   // The description (may be null) gives rate, channels and bits when the stream has no
   // header of its own.
   CMP4StreamParserWave(CParserCallBack* owner, const mp4_stream_info* description);
+  // Its frames go to the buffer without the encryption applier: encrypted output refuses it.
+  CEncryptedParser* EncryptionRecords() override { return nullptr; }
 
   void Accept(IVisitor& visitor) override { visitor.VisitWaveParser(*this); }
   void SetByteOrder(bool bigEndian) { byteOrder = bigEndian ? kBigEndian : kLittleEndian; }

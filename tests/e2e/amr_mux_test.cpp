@@ -71,7 +71,9 @@ TEST_P(AmrMux, PlaysBackAndCopiesBackInMp4And3gp) {
     EXPECT_EQ(Output("ffprobe -v error -select_streams a:0 -show_entries packet=duration -of csv=p=0 " +
                      ShellQuote(out) + " | sort -u"),
               f.wide ? "320\n" : "160\n");
-    if (f.speechOnly) EXPECT_EQ(oracle::AudioMd5(out), sourceMd5);
+    if (f.speechOnly) {
+      EXPECT_EQ(oracle::AudioMd5(out), sourceMd5);
+    }
     EXPECT_TRUE(CopiesBackTo(out, source));
     EXPECT_EQ(DamrPayload(oracle::ReadFile(out)), f.wide ? "51 55 4F 52 00 83 FF 00 01" : "51 55 4F 52 00 81 FF 00 01");
   }

@@ -29,6 +29,20 @@
   SIZE(struct bufstream, 112)                                      \
   OFFSET(struct bufstream, state, 0x68)                            \
   SIZE(bs_write_at_request, 20)                                    \
-  SIZE(bs_relocation_block, 72)
+  SIZE(bs_relocation_block, 72)                                    \
+  SIZE(drm_key_record, 53)                                         \
+  OFFSET(drm_key_record, iv, 5)                                    \
+  OFFSET(drm_key_record, kid, 21)                                  \
+  OFFSET(drm_key_record, key, 37)                                  \
+  SIZE(drm_track_info, 8)                                          \
+  SIZE(drm_system_info, 28)                                        \
+  OFFSET(drm_system_info, data, 16)                                \
+  OFFSET(drm_system_info, size, 24)                                \
+  SIZE(drm_encryption_config, 540)                                 \
+  OFFSET(drm_encryption_config, purchase_location, 260)            \
+  OFFSET(drm_encryption_config, system_info, 516)                  \
+  OFFSET(drm_encryption_config, track_key, 524)                    \
+  OFFSET(drm_encryption_config, unit_key, 532)                     \
+  SIZE(drm_host_applier, 32)
 
 #endif

@@ -82,7 +82,7 @@ class FakeApplier : public IDrmEncryptionApplier {
     }
     if (phase == kDrmPhaseOpenSubSample) {
       pairs.push_back(SubSamplePair{0, 0});
-    } else if (phase == kDrmPhaseSampleBytes) {
+    } else if (phase == kDrmPhaseSampleBytes || phase == kDrmPhaseSampleBytesInPlace) {
       if (pairs.empty()) pairs.push_back(SubSamplePair{0, 0});
       pairs.back().protectedBytes += size;
       for (uint32_t i = 0; i < size; ++i) buffer.push_back(data[i] ^ 0x5A);

@@ -439,3 +439,28 @@ TEST(CollectBuffered, MovesACutThatWouldLeaveAShortFragment) {
 }
 
 }  // namespace
+
+// With a provider, a stream of each factory row either asks for its track's applier (its
+// parser hands every sample to the applier) or is refused with -27 before the provider is
+// asked (its samples would go out clear under an encrypted entry).
+TEST(BuffersManager, ProviderIsAskedOnlyForStreamsWhoseParsersEncrypt) {
+  struct Row {
+    mp4_stream_info record;
+    bool encrypts;
+  };
+  const Row rows[] = {
+      {Record(4, "vide", "h264"), true}, {Record(4, "vide", "avc "), true},  {Record(4, "soun", "aac "), true},
+      {Record(4, "soun", "dtsc"), true}, {Record(4, "soun", "dtsh"), true},  {Record(4, "soun", "dtsl"), true},
+      {Record(4, "soun", "dtse"), true}, {Record(4, "vide", "mpg2"), false}, {Record(4, "vide", "mp4 "), false},
+      {Record(4, "vide", "h263"), false}, {Record(4, "vide", "jp2c"), false}, {Record(4, "vide", "mjpg"), false},
+      {Record(4, "soun", "lpcm"), true},  {Record(4, "soun", "twos"), false}, {Record(4, "soun", "sowt"), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.record.codec);
+    Fixture f;
+    int stand_in = 0;
+    f.engine.provider = reinterpret_cast<IDrmEncryptionProvider*>(&stand_in);
+    EXPECT_EQ(f.manager->RegisterStream(row.record, 400000), row.encrypts ? 0 : -27);
+    EXPECT_EQ(f.engine.askedTracks, row.encrypts ? std::vector<uint32_t>{4} : std::vector<uint32_t>{});
+  }
+}

@@ -26,10 +26,17 @@ class FakeEngine : public IBuffersManagerOwner {
  public:
   mp4_box_settings* GetSettingsView() override { return &settings; }
   int32_t GetFramesPerChunk() const override { return framesPerChunk; }
-  IDrmEncryptionProvider* GetSettingsEncryptionProvider() const override { return nullptr; }
-  IDrmEncryptionApplier* GetTrackApplier(uint32_t, uint32_t) override { return nullptr; }
+  IDrmEncryptionProvider* GetSettingsEncryptionProvider() const override { return provider; }
+  int32_t GetTrackApplier(uint32_t, uint32_t trackId, IDrmEncryptionApplier** applier) override {
+    askedTracks.push_back(trackId);
+    *applier = nullptr;
+    return 0;
+  }
   uint8_t GetHostStreamInfo() const override { return 0; }
   mp4mux_printf_fn WarningPrinter() const override { return Silent; }
+  mp4mux_printf_fn ErrorPrinter() const override { return Silent; }
+  IDrmEncryptionProvider* provider = nullptr;
+  std::vector<uint32_t> askedTracks;
   SampleBlockPool* SampleBlocks() override { return nullptr; }
 
   static void Silent(const char*, ...) {}

@@ -104,7 +104,10 @@ class WriterHarness : public IBuffersManagerOwner, public mp4mux::IFragmentedWri
   mp4_box_settings* GetSettingsView() override { return &settings_; }
   int32_t GetFramesPerChunk() const override { return 10; }
   IDrmEncryptionProvider* GetSettingsEncryptionProvider() const override { return nullptr; }
-  IDrmEncryptionApplier* GetTrackApplier(uint32_t, uint32_t) override { return nullptr; }
+  int32_t GetTrackApplier(uint32_t, uint32_t, IDrmEncryptionApplier** applier) override {
+    *applier = nullptr;
+    return 0;
+  }
   uint8_t GetHostStreamInfo() const override { return 1; }
   mp4mux_printf_fn WarningPrinter() const override { return Silent; }
   SampleBlockPool* SampleBlocks() override { return nullptr; }

@@ -349,7 +349,7 @@ TEST(FragmentedMode, RefusesModesWhoseFragmentsOrFinishingAreNotWritten) {
   const Case cases[] = {
       {"generic", [](mp4_box_settings&) {}, 0, 0},
       {"flash", [](mp4_box_settings& s) { s.bIsFlashFormat = 1; }, 6, 0},
-      {"profile 9", [](mp4_box_settings& s) { s.compatibilityProfile = 9; }, 9, -27},
+      {"profile 9", [](mp4_box_settings& s) { s.compatibilityProfile = 9; }, 9, 0},
       {"profile 10", [](mp4_box_settings& s) { s.compatibilityProfile = 10; }, 10, -27},
       {"profile 8", [](mp4_box_settings& s) { s.compatibilityProfile = 8; }, 8, -27},
       {"psp", [](mp4_box_settings& s) { s.bISForSonyPSP = 1; }, 1, -27},

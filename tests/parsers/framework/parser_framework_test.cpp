@@ -180,7 +180,7 @@ TEST(AudioParser, EncryptedFramesAndTheirRecords) {
     SampleEncryptionRecord none;
     EXPECT_FALSE(parser.TakeEncryptionRecord(&none)) << "popping an empty queue";
     EXPECT_EQ(applier.releases, 3);
-    EXPECT_EQ(applier.phases, (std::vector<uint32_t>{0, 2, 0, 2, 0, 2}));
+    EXPECT_EQ(applier.phases, (std::vector<uint32_t>{5, 2, 5, 2, 5, 2}));
   }
 }
 
@@ -189,7 +189,7 @@ TEST(AudioParser, FailingApplierGivesNoSampleAndNoRecord) {
     uint32_t phase;
     int32_t result;
     int32_t status;
-  } rows[] = {{0, -7, -7}, {2, -7, -7}, {0, 1, -28}, {2, 3, -28}};
+  } rows[] = {{5, -7, -7}, {2, -7, -7}, {5, 1, -28}, {2, 3, -28}};
   for (const Row& row : rows) {
     FakeOwner owner;
     FakeApplier applier(16);

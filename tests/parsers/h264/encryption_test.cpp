@@ -84,7 +84,7 @@ TEST(H264Encryption, FailingProcessUnitGivesNoSampleOrRecord) {
     int32_t result;
     int32_t status;
   } rows[] = {
-      {kDrmPhaseSyncSample, 1, -7, -7}, {kDrmPhaseOpenSubSample, 30, -7, -7}, {kDrmPhaseSampleBytes, 30, 1, -28},
+      {kDrmPhaseSyncSample, 1, -7, -7}, {kDrmPhaseOpenSubSample, 30, -7, -7}, {kDrmPhaseSampleBytesInPlace, 30, 1, -28},
       {kDrmPhaseEndOfSample, 20, -7, -7}, {kDrmPhaseEndOfSample, 20, 2, -28},
   };
   for (const Row& row : rows) {

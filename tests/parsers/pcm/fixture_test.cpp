@@ -117,7 +117,9 @@ TEST_P(PcmParserFixtures, DamagedCopiesEndCleanly) {
                      junk.end());
     }
     const Outcome outcome = RunParser(f, damaged, 1 + random() % 5000, round % 5 == 0);
-    if (outcome.status < 0) EXPECT_EQ(outcome.status, -120) << f.name << " round " << round;
+    if (outcome.status < 0) {
+      EXPECT_EQ(outcome.status, -120) << f.name << " round " << round;
+    }
     SPL_Wave::WaveHdr header;
     const bool wave = f.bits == 0 && header.Parse(damaged.data(), static_cast<uint32_t>(damaged.size()));
     const uint32_t frameBytes = wave ? header.BytesPerFrame() : f.frameBytes;

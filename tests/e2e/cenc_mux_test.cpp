@@ -1,0 +1,140 @@
+// End to end: the sample host's --cenc writes fragmented Common Encryption files that an
+// independent reader accepts and that the test decryptor turns back into the samples of the
+// same run without encryption, for both schemes and both IV sizes.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/oracle.h"
+#include "e2e/oracle_cenc.h"
+
+namespace {
+
+constexpr char kKid[] = "00112233445566778899aabbccddeeff";
+constexpr char kKeyHex[] = "0123456789abcdef0123456789abcdef";
+constexpr char kSystemId[] = "edef8ba979d64acea3c827dcd51d21ed";
+constexpr char kPsshData[] = "0801";
+
+std::string Bytes(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+uint32_t Type(const char* t) {
+  return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 |
+         uint8_t(t[3]);
+}
+
+std::string Host() { return std::string(MP4MUX_BINARY_DIR) + "/mp4mux"; }
+
+int RunHost(const std::string& args) {
+  std::string err;
+  const int status = oracle::RunCommand(oracle::ShellQuote(Host()) + " -q " + args, nullptr, &err);
+  EXPECT_EQ(status, 0) << args << "\n" << err;
+  return status;
+}
+
+std::string Inputs(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += " " + oracle::ShellQuote(oracle::FixturePath(name));
+  return text;
+}
+
+// Per stream: codec and duration, as ffprobe reads them from the boxes. (Its packet count is
+// no measure here: ffmpeg 5.1 looks a packet's encryption entry up in the fragment read last,
+// so it stops at the first packet of an earlier fragment; the decryptor counts the samples.)
+std::string StreamSummary(const std::string& file) {
+  std::string out;
+  oracle::RunCommand("ffprobe -v error -show_entries stream=codec_name,duration -of compact " + oracle::ShellQuote(file),
+                     &out, nullptr);
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::vector<std::string> inputs;
+  int scheme;
+  int iv_size;  // 0: the host's random 16-byte IVs
+};
+
+TEST(CencMux, DecryptsToTheSamplesOfTheClearRun) {
+  REQUIRE_ORACLE();
+  const std::vector<std::string> both = {"h264_bframes.264", "aac_lc.adts"};
+  const Case cases[] = {
+      {"h264 cenc iv8", {"h264_bframes.264"}, 0, 8},   {"h264 uv iv16", {"h264_intra_refresh.264"}, 1, 16},
+      {"aac cenc iv16", {"aac_lc.adts"}, 0, 16},       {"aac uv iv8", {"aac_lc.adts"}, 1, 8},
+      {"both cenc random", both, 0, 0},                {"both uv iv8", both, 1, 8},
+      {"both cenc iv8", both, 0, 8},                   {"both uv iv16", both, 1, 16},
+      // 50 slices a picture: the UltraViolet split leaves short slices clear and merges them.
+      {"slices uv iv16", {"cenc_slices.h264"}, 1, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    oracle::TempDir dir;
+    std::string keys = std::string("kid=") + kKid + "\nkey=" + kKeyHex + "\nscheme=" + std::to_string(c.scheme) +
+                       "\nsystem_id=" + kSystemId + "\npssh_data=" + kPsshData + "\n";
+    if (c.iv_size == 8) keys += "iv=f0f1f2f3f4f5f6f7\n";
+    if (c.iv_size == 16) keys += "iv=000102030405060708090a0b0c0d0e0f\n";
+    ASSERT_TRUE(oracle::WriteFile(dir.File("k.txt"), keys));
+    const std::string encrypted = dir.File("e.mp4"), clear = dir.File("c.mp4");
+    if (RunHost("--cenc " + oracle::ShellQuote(dir.File("k.txt")) + " -o " + oracle::ShellQuote(encrypted) +
+                Inputs(c.inputs)) != 0 ||
+        RunHost("-o " + oracle::ShellQuote(clear) + Inputs(c.inputs)) != 0) {
+      continue;
+    }
+
+    // The demuxer accepts the file as it stands (the decoders, given ciphertext, may not).
+    std::string warnings;
+    oracle::RunCommand("ffprobe -v warning " + oracle::ShellQuote(encrypted), nullptr, &warnings);
+    for (const std::string& line : oracle::Lines(warnings)) EXPECT_NE(line.rfind("[mov,", 0), 0u) << line;
+    EXPECT_EQ(StreamSummary(encrypted), StreamSummary(clear));
+
+    const oracle::CencFile e = oracle::ReadCencFile(encrypted, Bytes(kKeyHex));
+    const oracle::CencFile plain = oracle::ReadCencFile(clear, "");
+    ASSERT_EQ(e.error, "");
+    ASSERT_EQ(plain.error, "");
+    EXPECT_GE(e.fragments, c.inputs.size());
+    EXPECT_TRUE(e.has_pssh);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(e.system_id), 16), Bytes(kSystemId));
+    EXPECT_EQ(e.pssh_data, Bytes(kPsshData));
+    ASSERT_EQ(e.tracks.size(), plain.tracks.size());
+    // The stored samples are ciphertext: another key gives other bytes.
+    const oracle::CencFile wrong = oracle::ReadCencFile(encrypted, std::string(16, '\0'));
+    for (size_t t = 0; t < wrong.tracks.size(); ++t) EXPECT_NE(wrong.tracks[t].samples, plain.tracks[t].samples);
+    for (size_t t = 0; t < e.tracks.size(); ++t) {
+      const oracle::CencTrack& track = e.tracks[t];
+      const bool video = plain.tracks[t].entry_type == Type("avc1");
+      EXPECT_EQ(track.entry_type, Type(video ? "encv" : "enca"));
+      EXPECT_EQ(track.original_format, plain.tracks[t].entry_type);
+      EXPECT_EQ(track.scheme_type, Type("cenc"));
+      EXPECT_EQ(track.scheme_version, 0x10000u);
+      EXPECT_EQ(track.default_is_encrypted, 1u);
+      EXPECT_EQ(track.iv_size, c.iv_size == 0 ? 16 : c.iv_size);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(track.kid), 16), Bytes(kKid));
+      EXPECT_EQ(track.samples, plain.tracks[t].samples);
+      EXPECT_EQ(std::set<std::string>(track.ivs.begin(), track.ivs.end()).size(), track.ivs.size());
+      EXPECT_NE(track.samples, std::vector<std::string>()) << "no samples";
+    }
+  }
+}
+
+// With one pair per slice the entries outgrow what 'saiz' can give: the run fails, never
+// truncating an entry.
+TEST(CencMux, EncryptionEntriesBeyond255BytesFailTheRun) {
+  oracle::TempDir dir;
+  ASSERT_TRUE(oracle::WriteFile(dir.File("k.txt"), std::string("kid=") + kKid + "\nkey=" + kKeyHex + "\n"));
+  std::string err;
+  const int status = oracle::RunCommand(oracle::ShellQuote(Host()) + " -q --cenc " +
+                                            oracle::ShellQuote(dir.File("k.txt")) + " -o " +
+                                            oracle::ShellQuote(dir.File("e.mp4")) + Inputs({"cenc_slices.h264"}),
+                                        nullptr, &err);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(err.find("M473:Sample 1 of a fragment of track 1 has 324 bytes of encryption data"), std::string::npos)
+      << err;
+  EXPECT_EQ(oracle::ReadFile(dir.File("e.mp4")), "");
+}
+
+}  // namespace
