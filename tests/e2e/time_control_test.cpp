@@ -155,7 +155,9 @@ TEST_P(TimeControlPushed, AudioComesOutGaplessAndInStepWithVideo) {
   // One 'sdtp' per track fragment is legal; ffmpeg keeps one per track and says so.
   std::istringstream diagnostics(probe.diagnostics);
   for (std::string line; std::getline(diagnostics, line);) {
-    if (!line.empty()) EXPECT_TRUE(GetParam() && line.find("Duplicated SDTP atom") != std::string::npos) << line;
+    if (!line.empty()) {
+      EXPECT_TRUE(GetParam() && line.find("Duplicated SDTP atom") != std::string::npos) << line;
+    }
   }
   EXPECT_EQ(oracle::VideoHashes(out), oracle::VideoHashes(videoPath, true));
   EXPECT_EQ(oracle::AudioMd5(out), oracle::AudioMd5(audioPath));
