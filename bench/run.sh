@@ -18,6 +18,8 @@
 # A 60 s 1080p MPEG-2 video stream runs in plain output against ffmpeg's copy of it.
 # An hour of AMR-NB (180,000 frames, built in the tmpfs) is muxed against ffmpeg's copy into
 # a 3GP file (ffmpeg's MP4 muxer takes no AMR).
+# The H.264 + AAC pairs also run under time control (--time-control), against the same mux
+# without it.
 # The targets follow the table; the bench exits non-zero when one is missed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -210,7 +212,7 @@ inputs=("$bench/stream_60s.m4v")
 contenders=("mp4mux plain" "ffmpeg plain")
 run_case "m4v 60s"
 contenders=("cat -" "mp4mux plain" "ffmpeg plain" "mp4mux moov-first" "ffmpeg moov-first" "mp4mux fragmented"
-  "ffmpeg fragmented" "mp4mux cenc")
+  "ffmpeg fragmented" "mp4mux cenc" "mp4mux time-control")
 printf 'kid=00112233445566778899aabbccddeeff\nkey=0123456789abcdef0123456789abcdef\n' >"$work/keys.txt"
 for s in 60 120 360; do
   inputs=("$bench/stream_${s}s.264" "$bench/stream_${s}s.aac")
@@ -261,6 +263,9 @@ check "$pair moov-first: wall / ffmpeg +faststart" \
   "$(field "$pair mp4mux moov-first" "$pair ffmpeg moov-first" 1)" '<=' 1.0
 check "$pair fragmented: wall / plain" "$(field "$pair mp4mux fragmented" "$pair mp4mux plain" 1)" '<=' 1.2
 check "$pair encrypted: wall / fragmented" "$(field "$pair mp4mux cenc" "$pair mp4mux fragmented" 1)" '<=' 1.2
+check "$pair time-control: wall / plain" "$(field "$pair mp4mux time-control" "$pair mp4mux plain" 1)" '<=' 1.1
+check "pair RSS growth 60 s -> 360 s (time-control) kB" \
+  $(( $(field "pair 360s mp4mux time-control" '' 3) - $(field "pair 60s mp4mux time-control" '' 3) )) '<=' 1024
 for mode in plain fragmented; do
   check "$pair $mode: bytes copied per input byte" "$(field "$pair mp4mux $mode" '' 5)" '<=' 1.15
 done

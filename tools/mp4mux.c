@@ -23,6 +23,7 @@ static const char kUsage[] =
     "  -p, --preset N       preset number, decimal or 0x hexadecimal (default 0)\n"
     "  --fragmented         write a fragmented file\n"
     "  --moov-first         place the movie box in front of the media data\n"
+    "  --time-control       keep audio gapless and video in step with it (buffering mode 1)\n"
     "  --cenc FILE          encrypt with the keys of FILE (fragmented DECE CFF output)\n"
     "  -q                   no progress output\n";
 
@@ -51,6 +52,7 @@ typedef struct MuxOptions {
   int32_t preset;
   int fragmented;
   int moov_first;
+  int time_control;
   int quiet;
   const char* cenc_keys; /* the key file of --cenc, or null */
 } MuxOptions;
@@ -198,6 +200,7 @@ static int Mux(const MuxOptions* options) {
   if (options->fragmented) settings.fragmented = 1;
   settings.output_file = options->output;
   if (options->moov_first) settings.atom_ordering = 1;
+  if (options->time_control) settings.buffering_mode = 1;
   if (options->cenc_keys != NULL) {
     provider = CreateKeyFileProvider(options->cenc_keys);
     if (provider == NULL) return 1;
@@ -264,6 +267,8 @@ static const char* ParseCommandLine(int argc, char** argv, MuxOptions* options,
       options->fragmented = 1;
     } else if (strcmp(arg, "--moov-first") == 0) {
       options->moov_first = 1;
+    } else if (strcmp(arg, "--time-control") == 0) {
+      options->time_control = 1;
     } else if (strcmp(arg, "-q") == 0) {
       options->quiet = 1;
     } else {

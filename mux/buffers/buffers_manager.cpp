@@ -9,6 +9,7 @@
 #include "boxes/core/box_status.h"
 #include "mux/buffers/parser_factory.h"
 #include "mux/buffers/stream_buffer_collect.h"
+#include "mux/buffers/time_control_buffer.h"
 #include "mux/buffers/video_duration_visitor.h"
 #include "parsers/framework/media_time.h"
 
@@ -86,10 +87,10 @@ int32_t CMP4BuffersManager::RegisterStream(const mp4_stream_info& record, int64_
 int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record, StreamOrigin origin) {
   const mp4_box_settings& settings = Settings();
   std::unique_ptr<CMP4Buffer> buffer;
-  if (settings.bufferingMode == kTimeControlMode) {
-    // No time-control buffer exists for any stream: the mode is not supported.
+  // Under time control audio and video get time-control buffers; other streams keep theirs.
+  const bool timeControlled = record.handler == kSound || record.handler == kVideo;
+  if (settings.bufferingMode == kTimeControlMode && timeControlled) {
     buffer.reset(timeControl.CreateTimeControlBuffer(record, this));
-    if (!buffer) return -25;
   } else if (record.handler == kVideo && InCollectingProfile(settings)) {
     buffer.reset(new (std::nothrow) CCollectBuffered(record, this));
   } else {
@@ -356,6 +357,10 @@ int32_t CMP4BuffersManager::OnOutputStarted() {
   if (buffers.empty()) return 0;
   const mp4_box_settings& settings = Settings();
   if (leadTrack != 0) {
+    if (settings.bufferingMode == kTimeControlMode && buffers.size() == 1) {
+      auto* lone = dynamic_cast<time_control::CTimeControlBuffer*>(buffers.begin()->second);
+      if (lone) lone->SetAnnounceOwnSync();
+    }
     if (settings.fragmented) {
       CMP4Buffer* lead = GetBuffer(leadTrack);
       if (!lead) return -25;

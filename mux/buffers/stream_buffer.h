@@ -173,7 +173,8 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   const mp4_stream_info& GetRecord() const { return record; }
   uint64_t GetBytesTaken() const { return bytesTaken; }
   uint32_t GetMaxBitrate() const { return maxBitrate; }
-  int64_t GetTotalDuration() const { return totalDuration; }
+  // The time of the samples taken in; a buffer that holds samples back counts them too.
+  virtual int64_t GetTotalDuration() const { return totalDuration; }
   int64_t GetAccumulatedDuration() const { return accumulatedDuration; }
   uint32_t GetSamplesAdded() const { return samplesAdded; }
   size_t GetFragmentCount() const { return fragments.size(); }
@@ -186,6 +187,9 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   bool InCollectingProfile() const;
   // Closes the current group into the fragment records.
   void CloseFragment();
+  // What EndOfStream does once the parser is flushed: the last chunk or fragment is closed.
+  // `status` is the flush's; the result is EndOfStream's.
+  int32_t CloseLastChunk(int32_t status);
 
   CMP4BuffersManager* manager;
   uint32_t chunkMode = kChunkByDuration;
@@ -222,7 +226,6 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   size_t handedOverCount = 0;  // queued samples from the front whose bytes were handed over
   uint32_t maxBitrate = 0;
   std::unique_ptr<CMP4StreamParserBase> parser;
-  bool flushing = false;
   int64_t largestSampleDuration = 0;
   std::deque<GroupRecord> fragments;
   std::deque<GroupRecord> chunks;

@@ -219,10 +219,9 @@ void CMP4Buffer::UpdateReady() {
   }
 }
 
-int32_t CMP4Buffer::EndOfStream() {
-  flushing = true;
-  int32_t status = parser ? parser->EndOfStream() : 0;
-  flushing = false;
+int32_t CMP4Buffer::EndOfStream() { return CloseLastChunk(parser ? parser->EndOfStream() : 0); }
+
+int32_t CMP4Buffer::CloseLastChunk(int32_t status) {
   const mp4_box_settings& settings = Settings();
   if (IsLeadBuffer()) {
     const bool groupMode = chunkMode == kChunkByGroup || chunkMode == kChunkCollected;

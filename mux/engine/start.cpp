@@ -29,8 +29,7 @@ std::unique_ptr<T> Make(Args&&... args) {
 // The setting that asks for output this engine does not write yet, or a null name: modes
 // other than MP4, 3GP, Motion JPEG 2000 or fragmented DECE CFF, compatibilities other than
 // the generic, ISMA, Sony PCM and Flash ones and (MP4 only) the player-device ones (Motion
-// JPEG 2000: the generic one only; fragmented DECE CFF: 9), time-control buffering. The
-// value is the host's.
+// JPEG 2000: the generic one only; fragmented DECE CFF: 9). The value is the host's.
 struct RefusedSetting {
   const char* name = nullptr;
   int32_t value = 0;
@@ -49,7 +48,6 @@ RefusedSetting FindRefusedSetting(const InternalSettings& s) {
   if (!cff && c != 0 && (mj2 || !accepted)) {
     return {"stream compatibility", HostStreamCompatibility(s.stream_compatibility)};
   }
-  if (s.buffering_mode == 1) return {"buffering mode", s.buffering_mode};
   return {};
 }
 

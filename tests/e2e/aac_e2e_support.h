@@ -28,6 +28,19 @@ inline std::string Output(const std::string& command) {
   return oracle::RunCommand(command, &out, nullptr) == 0 ? out : "";
 }
 
+// The frames of a CRC-less ADTS stream, headers included, in order.
+inline std::vector<std::string> AdtsFrames(const std::string& adts) {
+  std::vector<std::string> frames;
+  for (size_t at = 0; at + 7 <= adts.size();) {
+    const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(adts[at + i])); };
+    const uint32_t length = (byte(3) & 3u) << 11 | byte(4) << 3 | byte(5) >> 5;
+    if (length <= 7 || at + length > adts.size()) break;
+    frames.push_back(adts.substr(at, length));
+    at += length;
+  }
+  return frames;
+}
+
 inline std::string Ffprobe(const std::string& options, const std::string& file) {
   return Output("ffprobe -v error " + options + " " + oracle::ShellQuote(file));
 }

@@ -16,13 +16,7 @@ namespace {
 // The raw data blocks of a CRC-less ADTS stream, in order.
 std::vector<std::string> RawBlocks(const std::string& adts) {
   std::vector<std::string> blocks;
-  for (size_t at = 0; at + 7 <= adts.size();) {
-    const auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(adts[at + i])); };
-    const uint32_t length = (byte(3) & 3u) << 11 | byte(4) << 3 | byte(5) >> 5;
-    if (length <= 7 || at + length > adts.size()) break;
-    blocks.push_back(adts.substr(at + 7, length - 7));
-    at += length;
-  }
+  for (const std::string& frame : aace2e::AdtsFrames(adts)) blocks.push_back(frame.substr(7));
   return blocks;
 }
 

@@ -12,6 +12,7 @@
 
 #include "boxes/core/box_settings.h"
 #include "mux/buffers/buffers_manager.h"
+#include "mux/buffers/buffers_test_support.h"
 #include "mux/buffers/parser_factory.h"
 #include "mux/buffers/stream_buffer_collect.h"
 #include "parsers/amr/parser.h"
@@ -22,64 +23,7 @@
 
 namespace {
 
-constexpr uint32_t FourCC(const char (&c)[5]) {
-  return (uint32_t(uint8_t(c[0])) << 24) | (uint32_t(uint8_t(c[1])) << 16) | (uint32_t(uint8_t(c[2])) << 8) |
-         uint32_t(uint8_t(c[3]));
-}
-
-class FakeEngine : public IBuffersManagerOwner {
- public:
-  mp4_box_settings* GetSettingsView() override { return &settings; }
-  int32_t GetFramesPerChunk() const override { return framesPerChunk; }
-  IDrmEncryptionProvider* GetSettingsEncryptionProvider() const override { return provider; }
-  int32_t GetTrackApplier(uint32_t, uint32_t trackId, IDrmEncryptionApplier** applier) override {
-    askedTracks.push_back(trackId);
-    *applier = nullptr;
-    return 0;
-  }
-  uint8_t GetHostStreamInfo() const override { return 0; }
-  mp4mux_printf_fn WarningPrinter() const override { return Silent; }
-  mp4mux_printf_fn ErrorPrinter() const override { return Silent; }
-  IDrmEncryptionProvider* provider = nullptr;
-  std::vector<uint32_t> askedTracks;
-  SampleBlockPool* SampleBlocks() override { return nullptr; }
-
-  static void Silent(const char*, ...) {}
-  mp4_box_settings settings{};
-  int32_t framesPerChunk = 10;
-};
-
-mp4_stream_info Record(uint32_t trackId, const char (&handler)[5], const char (&codec)[5], double rate = 25) {
-  mp4_stream_info r{};
-  r.track_id = trackId;
-  r.handler = FourCC(handler);
-  r.codec = FourCC(codec);
-  r.rate = rate;
-  return r;
-}
-
-CMP4BufferedSample* Sample(int64_t start, int64_t duration, bool sync = false, uint32_t size = 100) {
-  auto* s = new CMP4BufferedSample(start, AddTimes(start, duration));
-  const std::vector<uint8_t> bytes(size, 0x11);
-  s->SetData(bytes.data(), size);
-  s->sync = sync ? 1 : 0;
-  return s;
-}
-
-std::vector<uint8_t> ReadFixture(const std::string& name) {
-  std::ifstream in(std::string(MP4MUX_FIXTURES_DIR) + "/" + name, std::ios::binary);
-  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-struct Fixture {
-  FakeEngine engine;
-  std::unique_ptr<CMP4BuffersManager> manager;
-  Fixture() { manager.reset(new CMP4BuffersManager(engine)); }
-  CMP4Buffer* Add(const mp4_stream_info& r, int64_t frameDuration) {
-    EXPECT_EQ(manager->RegisterStream(r, frameDuration), 0);
-    return manager->GetBuffer(r.track_id);
-  }
-};
+using namespace bufferstest;
 
 TEST(StreamBuffer, MissingStopComesFromParserClock) {
   Fixture f;
@@ -268,12 +212,9 @@ TEST(BuffersManager, ChunkModeTable) {
   }
 }
 
-TEST(BuffersManager, OutputStartWithoutBuffersAndTimeControlMode) {
+TEST(BuffersManager, OutputStartWithoutBuffersAndPushWithoutBuffer) {
   Fixture f;
   EXPECT_EQ(f.manager->OnOutputStarted(), 0);
-  f.engine.settings.bufferingMode = 1;
-  EXPECT_EQ(f.manager->RegisterStream(Record(1, "vide", "h264"), 400000), -25);
-  EXPECT_EQ(f.manager->GetBuffer(1), nullptr);
   EXPECT_EQ(f.manager->Push(1, nullptr, 0, 0, 0), -30);
   EXPECT_EQ(f.manager->SetEnded(1), -25);
 }
@@ -281,12 +222,18 @@ TEST(BuffersManager, OutputStartWithoutBuffersAndTimeControlMode) {
 // Each allocation of the registration failing in turn is memory running out (-29), never an
 // unsupported stream, and leaves no buffer behind.
 TEST(BuffersManager, RegistrationWithoutMemoryIsNoMemory) {
-  for (const uint32_t profile : {0u, 9u}) {
+  struct Case {
+    const char* name;
+    uint32_t profile;       // 9 collects fragments
+    uint8_t bufferingMode;  // 1: time control
+  };
+  for (const Case& c : {Case{"plain", 0, 0}, Case{"collected", 9, 0}, Case{"time control", 0, 1}}) {
     for (uint64_t k = 1;; ++k) {
-      SCOPED_TRACE("profile " + std::to_string(profile) + " allocation " + std::to_string(k));
+      SCOPED_TRACE(std::string(c.name) + " allocation " + std::to_string(k));
       Fixture f;
-      f.engine.settings.fragmented = profile != 0;
-      f.engine.settings.compatibilityProfile = profile;
+      f.engine.settings.fragmented = c.profile != 0;
+      f.engine.settings.compatibilityProfile = c.profile;
+      f.engine.settings.bufferingMode = c.bufferingMode;
       int32_t status = 0;
       {
         testsupport::ScopedAllocationFailure fail(k);
@@ -378,23 +325,6 @@ TEST(BuffersManager, H264StreamReachesTheReadySet) {
   EXPECT_EQ(count, 75u);
   EXPECT_EQ(video->PeekPendingEntry(), 25u);
   EXPECT_EQ(video->GetStreamConstant(), 1u);
-}
-
-using SampleView = std::tuple<std::vector<uint8_t>, int64_t, int64_t, uint8_t, uint32_t>;
-
-// Takes every queued sample: bytes, start, stop, sync flag, picture type.
-std::vector<SampleView> Drain(CMP4Buffer* video) {
-  std::vector<SampleView> out;
-  while (!video->IsEmpty()) {
-    uint8_t* data = nullptr;
-    uint32_t size = 0, pictureType = 0;
-    int64_t start = 0, stop = 0;
-    uint8_t sync = 0;
-    video->TakeSample(&data, &size, &start, &stop, &sync, &pictureType);
-    out.emplace_back(std::vector<uint8_t>(data, data + size), start, stop, sync, pictureType);
-    video->ReleaseSample(true);
-  }
-  return out;
 }
 
 // The samples one manager makes of the stream.

@@ -184,29 +184,29 @@ TEST(EngineDetection, FlashAndIsmaAcceptH264AndOtherModesAreRefused) {
   struct Case {
     int32_t format;
     int32_t compatibility;  // the internal value
-    uint8_t buffering;
     std::string refused;
   };
   std::vector<Case> cases = {
-      {2, 6, 0, "stream compatibility 6"},  // Motion JPEG 2000 is written for the generic one only
-      {3, 10, 0, "format type 3"},
-      {0, 10, 0, "stream compatibility 11"},
-      {1, 0, 1, "buffering mode 1"},
+      {2, 6, "stream compatibility 6"},  // Motion JPEG 2000 is written for the generic one only
+      {3, 10, "format type 3"},
+      {0, 10, "stream compatibility 11"},
   };
   for (int32_t compatibility : {1, 2, 4, 7, 8, 9}) {
-    cases.push_back({mp4mux::kFormat3gp, compatibility, 0, "stream compatibility " + std::to_string(compatibility)});
+    cases.push_back({mp4mux::kFormat3gp, compatibility, "stream compatibility " + std::to_string(compatibility)});
   }
   for (const Case& c : cases) {
     Rig rig;
     rig.owner.settings.format_type = c.format;
     rig.owner.settings.stream_compatibility = c.compatibility;
-    rig.owner.settings.buffering_mode = c.buffering;
     EXPECT_EQ(rig.engine.Init(), -25) << c.refused;
     EXPECT_EQ(testsupport::CapturedMessages(), std::vector<std::string>{"settings: output mode not supported: " + c.refused});
   }
   Rig fragmented;
   fragmented.owner.settings.fragmented = 1;
   EXPECT_EQ(fragmented.engine.Init(), 0);
+  Rig timeControlled;
+  timeControlled.owner.settings.buffering_mode = 1;
+  EXPECT_EQ(timeControlled.engine.Init(), 0);
 }
 
 // ISMA output numbers its scene and object descriptor tracks 1 and 2: a host record that
