@@ -394,9 +394,24 @@ TEST(DeviceModes, QuickTimeTimecodeTrack) {
 }
 
 // Inputs the timecode track needs but does not have: one warning, no timecode track.
+// The fixture up to its second picture (the first slice that is not IDR): one frame.
+std::string OneFrameStream(const oracle::TempDir& dir) {
+  const std::string stream = oracle::ReadFile(oracle::FixturePath("h264_nobframes.264"));
+  for (size_t at = stream.find(std::string("\0\0\1", 3)); at != std::string::npos;
+       at = stream.find(std::string("\0\0\1", 3), at + 3)) {
+    if (at + 3 < stream.size() && (stream[at + 3] & 0x1F) == 1) {
+      const std::string path = dir.File("one.264");
+      return oracle::WriteFile(path, stream.substr(0, at > 0 && stream[at - 1] == 0 ? at - 1 : at)) ? path : "";
+    }
+  }
+  return "";
+}
+
 TEST(DeviceModes, TimecodeGuards) {
   REQUIRE_ORACLE();
   oracle::TempDir dir;
+  const std::string one_frame = OneFrameStream(dir);
+  ASSERT_FALSE(one_frame.empty());
   const struct {
     const char* name;
     std::vector<std::string> inputs;
@@ -406,6 +421,8 @@ TEST(DeviceModes, TimecodeGuards) {
       {"no video", {oracle::FixturePath(kAudio)}, 3600, "No timecode track: no video track\n"},
       {"negative start", {oracle::FixturePath(kVideo), oracle::FixturePath(kAudio)}, -1,
        "No timecode track: negative start\n"},
+      {"one-frame video", {one_frame, oracle::FixturePath(kAudio)}, 3600,
+       "No timecode track: the video has no frame rate\n"},
   };
   for (const auto& c : cases) {
     enginetest::MuxOptions options;
