@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -13,22 +13,29 @@ struct Entry {
   std::string alpha2, alpha3, bibliographic;
 };
 
-// The entries of the iso-codes list of ISO 639-2 that carry a two-letter code.
+// The value of "key" in one JSON object of the list ("" when absent).
+std::string Field(const std::string& object, const std::string& key) {
+  const std::string quoted = "\"" + key + "\"";
+  const size_t at = object.find(quoted);
+  if (at == std::string::npos) return "";
+  const size_t open = object.find('"', object.find(':', at + quoted.size()));
+  const size_t close = object.find('"', open + 1);
+  return open == std::string::npos || close == std::string::npos ? "" : object.substr(open + 1, close - open - 1);
+}
+
+// The entries of the iso-codes list of ISO 639-2 that carry a two-letter code (its objects
+// hold no nested braces).
 std::vector<Entry> LoadIsoCodes() {
   std::ifstream in("/usr/share/iso-codes/json/iso_639-2.json");
   std::stringstream text;
   text << in.rdbuf();
   const std::string all = text.str();
   std::vector<Entry> entries;
-  const std::regex object("\\{[^{}]*\\}");
-  auto field = [](const std::string& block, const char* key) {
-    std::smatch m;
-    const std::regex pattern(std::string("\"") + key + "\"\\s*:\\s*\"([^\"]*)\"");
-    return std::regex_search(block, m, pattern) ? m[1].str() : std::string();
-  };
-  for (auto it = std::sregex_iterator(all.begin(), all.end(), object); it != std::sregex_iterator(); ++it) {
-    const std::string block = it->str();
-    Entry e{field(block, "alpha_2"), field(block, "alpha_3"), field(block, "bibliographic")};
+  for (size_t open = all.find('{', 1); open != std::string::npos; open = all.find('{', open + 1)) {
+    const size_t close = all.find('}', open);
+    if (close == std::string::npos) break;
+    const std::string object = all.substr(open, close - open + 1);
+    Entry e{Field(object, "alpha_2"), Field(object, "alpha_3"), Field(object, "bibliographic")};
     if (!e.alpha2.empty()) entries.push_back(e);
   }
   return entries;
