@@ -3,7 +3,7 @@
 #include <new>
 
 #include "mux/api/mux_handle.h"
-#include "mux/api/utf8.h"
+#include "mux/common/utf8.h"
 #include "mux/engine/engine.h"
 #include "mux/settings/validation.h"
 

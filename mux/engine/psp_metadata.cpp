@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "boxes/movie/extended_atom.h"
-#include "mux/api/utf8.h"
+#include "mux/common/utf8.h"
 #include "mux/engine/engine.h"
 #include "mux/engine/psp_metadata.h"
 

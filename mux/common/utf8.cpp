@@ -1,5 +1,5 @@
 // UTF-8 helpers for host path names.
-#include "mux/api/utf8.h"
+#include "mux/common/utf8.h"
 
 #include <algorithm>
 #include <limits>

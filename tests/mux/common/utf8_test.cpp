@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mux/api/utf8.h"
+#include "mux/common/utf8.h"
 #include "support/alloc_fail.h"
 
 namespace {
