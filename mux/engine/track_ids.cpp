@@ -1,5 +1,7 @@
 #include "mux/engine/track_ids.h"
 
+#include <algorithm>
+
 #include "boxes/core/box_status.h"
 
 namespace mp4mux {
@@ -21,7 +23,25 @@ bool TrackIdAllocator::Generic() const {
   return !settings_.bIsISMACompatibility && !settings_.bISForSonyPSP && !settings_.bIsSonyPcm;
 }
 
-uint32_t TrackIdAllocator::Reserve() { return Generic() ? ++last_generic_ : 0; }
+bool TrackIdAllocator::Claimed(uint32_t track_id) const {
+  return std::find(claimed_.begin(), claimed_.end(), track_id) != claimed_.end();
+}
+
+uint32_t TrackIdAllocator::NextGeneric() {
+  do {
+    ++last_generic_;
+  } while (Claimed(last_generic_));
+  return last_generic_;
+}
+
+uint32_t TrackIdAllocator::Reserve() { return Generic() ? NextGeneric() : 0; }
+
+bool TrackIdAllocator::Claim(uint32_t track_id) {
+  if (!Generic()) return true;
+  if (track_id <= last_generic_ || Claimed(track_id)) return false;
+  claimed_.push_back(track_id);  // an allocation failure ends as the engine's -29
+  return true;
+}
 
 int32_t TrackIdAllocator::Assign(uint32_t handler, uint32_t* track_id, uint32_t reserved) {
   const Kind kind = KindOf(handler);
@@ -45,7 +65,7 @@ int32_t TrackIdAllocator::Assign(uint32_t handler, uint32_t* track_id, uint32_t 
   } else {
     uint8_t& count = kind == Kind::kVideo ? counts_.video : kind == Kind::kAudio ? counts_.audio : counts_.other;
     ++count;
-    *track_id = reserved != 0 ? reserved : ++last_generic_;
+    *track_id = reserved != 0 ? reserved : NextGeneric();
   }
   ++counts_.total;
   return 0;
@@ -54,6 +74,7 @@ int32_t TrackIdAllocator::Assign(uint32_t handler, uint32_t* track_id, uint32_t 
 void TrackIdAllocator::Reset() {
   counts_ = TrackCounts();
   last_generic_ = 0;
+  claimed_.clear();
   next_isma_video_ = kFirstIsmaVideo;
   next_isma_audio_ = kFirstIsmaAudio;
   next_isma_other_ = kFirstIsmaOther;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "boxes/core/box_settings.h"
 #include "mux/muxer/mux_engine.h"
@@ -20,6 +21,10 @@ class TrackIdAllocator {
   // The generic numbering hands a stream its number when it first shows up, so that a
   // stream recognised later than the one behind it keeps its place. 0 in the other modes.
   uint32_t Reserve();
+  // A number the host gave its stream's record: the generic numbering passes over it from now
+  // on. False when that numbering already handed it out or another record claimed it (two
+  // tracks would share it); the other modes keep their numbers and always take it.
+  bool Claim(uint32_t track_id);
   TrackCounts Counts() const { return counts_; }
   // Numbering starts again for a new file.
   void Reset();
@@ -32,9 +37,13 @@ class TrackIdAllocator {
 
   const mp4_box_settings& settings_;
   bool Generic() const;
+  // The generic numbering's next number that no record claimed.
+  uint32_t NextGeneric();
+  bool Claimed(uint32_t track_id) const;
 
   TrackCounts counts_;
   uint32_t last_generic_ = 0;  // highest number the generic numbering handed out
+  std::vector<uint32_t> claimed_;  // numbers given by host records
   uint32_t next_isma_video_ = kFirstIsmaVideo;
   uint32_t next_isma_audio_ = kFirstIsmaAudio;
   uint32_t next_isma_other_ = kFirstIsmaOther;

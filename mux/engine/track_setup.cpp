@@ -157,6 +157,8 @@ int32_t CMP4MuxerEngine::SetupFromRecord(StreamRecord& record) {
   if (info.track_id == 0) {
     status = track_ids_.Assign(info.handler, &info.track_id);
     if (status < 0) return status;
+  } else if (!track_ids_.Claim(info.track_id)) {
+    return kEngineInvalid;  // another track has that number
   }
   record.MarkHostDescribed();
   return SetupTrackForStream(record);

@@ -234,6 +234,35 @@ TEST(EngineSetup, IsmaRefusesHostRecordsNamingItsCommandTracks) {
   }
 }
 
+// A host record may name its track: the streams numbered by the engine pass over that number,
+// and a record naming a number already given to a track is refused.
+TEST(EngineSetup, HostTrackNumbersAreNotGivenTwice) {
+  Rig rig;
+  ASSERT_EQ(rig.engine.Init(), 0);
+  mp4_stream_info info{};
+  info.track_id = 1;
+  info.handler = mp4box::FourCC("soun");
+  info.codec = mp4box::FourCC("aac ");
+  info.rate = 48000;
+  info.channels = 2;
+  uint32_t host = 0;
+  ASSERT_EQ(rig.engine.AddStreamInfo(info, &host), 0);
+  EXPECT_EQ(host, 1u);
+  uint32_t detected = 0;
+  ASSERT_EQ(Push(rig.engine, &detected, Fixture("h264_nobframes.264")), 0);
+  EXPECT_EQ(detected, 2u) << "the detected stream passes over the host's number";
+  for (const uint32_t taken : {1u, 2u}) {
+    mp4_stream_info again = info;
+    again.track_id = taken;
+    uint32_t id = 0;
+    EXPECT_EQ(rig.engine.AddStreamInfo(again, &id), -28) << taken;
+  }
+  info.track_id = 7;
+  uint32_t free_number = 0;
+  EXPECT_EQ(rig.engine.AddStreamInfo(info, &free_number), 0);
+  EXPECT_EQ(free_number, 7u);
+}
+
 // Track 1's buffer with its stream set up from the fixture's parameter sets, output started.
 CMP4Buffer* SetUpInjection(Rig& rig, const std::string& fixture) {
   EXPECT_EQ(rig.engine.Init(), 0);
