@@ -1,5 +1,5 @@
-// The 'dac3' and 'dec3' boxes of 'ac-3' and 'ec-3' sample entries (ETSI TS 102 366 annex F),
-// built from the sync frames of one sample.
+// The 'dac3' and 'dec3' boxes of 'ac-3' and 'ec-3' sample entries: the AC-3 or E-AC-3 stream's
+// coding parameters, built from the sync frames of one sample.
 #pragma once
 
 #include <cstdint>

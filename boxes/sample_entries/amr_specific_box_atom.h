@@ -1,4 +1,4 @@
-// The 'damr' box of 'samr' and 'sawb' sample entries (3GPP TS 26.244 AMRSpecificBox): the AMR
+// The 'damr' box of 'samr' and 'sawb' sample entries (the AMR configuration): the AMR
 // input's configuration bytes, passed through unchanged.
 #pragma once
 

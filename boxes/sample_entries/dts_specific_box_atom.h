@@ -1,4 +1,4 @@
-// The 'ddts' box of DTS sample entries (ETSI TS 102 114 annex E DTSSpecificBox): the fields
+// The 'ddts' box of DTS sample entries (the DTS configuration): the fields
 // are written from the members; a box read from a file keeps its payload and the fields read
 // from it.
 #pragma once

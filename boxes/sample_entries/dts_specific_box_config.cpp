@@ -106,7 +106,7 @@ int32_t CDTSSpecificBoxAtom::BuildDTSConfig(const uint8_t* data, uint32_t length
   payload.clear();
   payloadLength = kFieldBytes;
   SPL_DTS::DTSHDFrame frame;
-  const int32_t size = length > INT32_MAX ? INT32_MAX : static_cast<int32_t>(length);
+  const int32_t size = SPL_DTS::ReadableSize(length);
   // A frame cut at the end of the configuration still describes the stream.
   const bool parsed = frame.Parse(data, size) || (frame.incomplete && (frame.core.IsValid() || frame.GetFirstValidSubStream().IsValid()));
   if (parsed) BuildDtsSampleEntry(info, frame);

@@ -27,7 +27,7 @@ int32_t FillRecord(uint32_t codec, uint32_t rate, uint32_t channels, uint64_t fr
 DtsDetection SetupDtsRecordByDetection(const uint8_t* data, uint32_t size, bool strict, StreamRecord& record,
                                        int32_t* status) {
   *status = 0;
-  const int32_t length = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
+  const int32_t length = SPL_DTS::ReadableSize(size);
   SPL_DTS::DTSHDStreamDescriptor hd;
   // A DTS-HD detection of core frames alone is left to the core detector's stricter rule.
   if (hd.Detect(data, length, strict) && hd.frame.GetFirstValidSubStream().IsValid()) {

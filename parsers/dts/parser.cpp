@@ -4,8 +4,6 @@
 
 namespace {
 
-int32_t Size32(uint32_t size) { return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size); }
-
 FrameStart StartOf(const SPL::BaseHeaderSimple& header, uint32_t length) {
   if (header.IsValid()) return FrameStart{SPL::HeaderState::kValid, length};
   return FrameStart{header.NeedsMoreData() ? SPL::HeaderState::kNeedsMoreData : SPL::HeaderState::kInvalid, 0};
@@ -23,7 +21,7 @@ int32_t CMP4StreamParserDTS::ParseFrames(bool final) {
 
 FrameStart CMP4StreamParserDTS::FrameAt(const uint8_t* p, uint32_t size) {
   SPL_DTS::DTSHdr header;
-  header.Parse(p, Size32(size));
+  header.Parse(p, SPL_DTS::ReadableSize(size));
   return StartOf(header, header.GetFrameBytes());
 }
 
@@ -31,7 +29,7 @@ void CMP4StreamParserDTS::TakeFrame(const uint8_t* p, uint32_t length) { TakeCut
 
 void CMP4StreamParserDTS::TakeCutFrame(const uint8_t* p, uint32_t size, uint32_t) {
   SPL_DTS::DTSHdr header;
-  if (!header.Parse(p, Size32(size))) return;
+  if (!header.Parse(p, SPL_DTS::ReadableSize(size))) return;
   int64_t start = kMissingTime;
   int64_t stop = kMissingTime;
   GetTimeRange(p, size, 0, start, stop);

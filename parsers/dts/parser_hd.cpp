@@ -4,8 +4,6 @@
 
 namespace {
 
-int32_t Size32(uint32_t size) { return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size); }
-
 // Bytes of an extension substream header from its sync up to its size fields.
 constexpr uint32_t kSubstreamSizeBytes = 9;
 
@@ -24,7 +22,7 @@ bool SyncNeedsMoreBytes(const uint8_t* p, uint32_t size) {
   if (SPL_DTS::IsDTSHDSync(p)) return SubstreamHeaderCut(p, size);
   if (!SPL_DTS::IsDTSCoreSync(p, size)) return SPL_DTS::StartsLike14BitSync(p, size);
   SPL_DTS::DTSHdr core;
-  return !core.Parse(p, Size32(size)) && core.NeedsMoreData();
+  return !core.Parse(p, SPL_DTS::ReadableSize(size)) && core.NeedsMoreData();
 }
 
 }  // namespace
@@ -36,7 +34,7 @@ int32_t CMP4StreamParserDTSHD::Parse(bool final) {
 
 FrameStart CMP4StreamParserDTSHD::FrameAt(const uint8_t* p, uint32_t size) {
   SPL_DTS::DTSHDFrame frame;
-  if (frame.Parse(p, Size32(size)) || frame.incomplete) {
+  if (frame.Parse(p, SPL_DTS::ReadableSize(size)) || frame.incomplete) {
     return FrameStart{SPL::HeaderState::kValid, frame.GetFrameSize()};
   }
   if (frame.stopped) {
@@ -53,7 +51,7 @@ FrameStart CMP4StreamParserDTSHD::FrameAt(const uint8_t* p, uint32_t size) {
 }
 
 bool CMP4StreamParserDTSHD::ParseFrame(const uint8_t* p, uint32_t size, SPL_DTS::DTSHDFrame& frame) {
-  if (!frame.Parse(p, Size32(size))) return false;
+  if (!frame.Parse(p, SPL_DTS::ReadableSize(size))) return false;
   for (uint32_t index = 0; index < SPL_DTS::DTSHDFrame::kSubstreamSlots; ++index) {
     SPL_DTS::DTSHDSubStreamHeader& substream = frame.substreams[index];
     if (!substream.IsValid()) continue;
@@ -93,7 +91,7 @@ void CMP4StreamParserDTSHD::TakeFrame(const uint8_t* p, uint32_t length) {
 
 void CMP4StreamParserDTSHD::TakeCutFrame(const uint8_t* p, uint32_t size, uint32_t) {
   SPL_DTS::DTSHDFrame cut;
-  cut.Parse(p, Size32(size));
+  cut.Parse(p, SPL_DTS::ReadableSize(size));
   uint64_t whole = 0;
   if (cut.core.IsValid()) {
     if (cut.core.GetFrameBytes() > size) return;

@@ -7,14 +7,12 @@ namespace SPL_DTS {
 
 namespace {
 
-int32_t ClampedSize(uint32_t size) { return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size); }
-
 // The core frames' part of the consistency rule; remembers the last sync it parsed at.
 struct CoreFormat {
   const uint8_t** lastSync;
   bool Parse(DTSHdr& h, const uint8_t* p, uint32_t size) const {
     *lastSync = p;
-    return h.Parse(p, ClampedSize(size));
+    return h.Parse(p, ReadableSize(size));
   }
   uint32_t FrameSize(const DTSHdr& h) const { return h.GetFrameBytes(); }
   bool Consistent(const DTSHdr& a, const DTSHdr& b) const { return !HeadersDiffer(a, b); }
@@ -53,17 +51,17 @@ bool DTSHDStreamDescriptor::Detect(const uint8_t* data, int32_t size, bool stric
     p = scanner.FindNextSync();
     if (p == nullptr) return false;
     framePosition = p;
-    if (working.Parse(p, ClampedSize(scanner.RemainingFromSync()))) break;
+    if (working.Parse(p, ReadableSize(scanner.RemainingFromSync()))) break;
     if (working.incomplete) return false;
   }
   const bool coreOnly = working.core.IsValid() && !working.GetFirstValidSubStream().IsValid();
   if (strict && coreOnly) {
     const uint64_t frameSize = working.GetFrameSize();
     for (uint32_t n = 1; n <= 4; ++n) {
-      scanner.Skip(ClampedSize(working.GetFrameSize()));
+      scanner.Skip(ReadableSize(working.GetFrameSize()));
       const uint8_t* q = scanner.FindNextSync();
       if (q == nullptr || static_cast<uint64_t>(q - p) != n * frameSize) return false;
-      if (!working.Parse(q, ClampedSize(scanner.RemainingFromSync()))) {
+      if (!working.Parse(q, ReadableSize(scanner.RemainingFromSync()))) {
         if (!working.incomplete) framePosition = q;
         return false;
       }

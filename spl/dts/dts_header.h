@@ -60,6 +60,9 @@ bool HeadersDiffer(const DTSHdr& a, const DTSHdr& b);
 // the result is also stored in *crc when given. A block followed by its own CRC word gives 0.
 uint16_t Crc16(uint16_t* crc, const uint8_t* p, uint32_t n);
 
+// The readers take int32_t sizes: a longer window is read as its first INT32_MAX bytes.
+inline int32_t ReadableSize(uint32_t size) { return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size); }
+
 // round(value), rounding halves up, for the non-negative durations and rates of the headers.
 uint64_t RoundedRatio(double numerator, double denominator);
 

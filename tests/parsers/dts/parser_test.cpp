@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "parsers/dts/parser.h"
-#include "parsers/framework/media_time.h"
 #include "tests/parsers/fakes.h"
+#include "tests/parsers/framed_audio_run.h"
 #include "tests/spl/dts/builders.h"
 
 namespace {
@@ -18,39 +17,28 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using dts_test::Concat;
 
-// Runs a parser over bytes pushed in pieces (cycling through the sizes; all at once when
-// empty) and keeps the samples and the largest input it held.
+// The framed-audio run over pieces that cycle through the sizes (all at once when empty),
+// keeping the largest input the parser held; Finish gives the samples.
 template <class Parser>
-struct DtsRun {
-  DtsRun() : parser(std::make_unique<Parser>(&owner)) {}
+struct DtsRun : framedtest::Run<Parser> {
+  using Base = framedtest::Run<Parser>;
   void Push(const Bytes& bytes, const std::vector<uint32_t>& pieces = {}) {
-    size_t at = 0;
-    for (size_t k = 0; at < bytes.size(); ++k) {
+    for (size_t at = 0, k = 0; at < bytes.size(); ++k) {
       const size_t piece = pieces.empty() ? bytes.size() : pieces[k % pieces.size()];
       const size_t n = std::min(piece, bytes.size() - at);
-      EXPECT_EQ(parser->PushData(bytes.data() + at, static_cast<uint32_t>(n), kMissingTime, kMissingTime, 0), 0);
-      maxHeld = std::max<size_t>(maxHeld, parser->BufferedBytes());
+      Base::Push(Bytes(bytes.begin() + at, bytes.begin() + at + n));
+      maxHeld = std::max<size_t>(maxHeld, this->parser->BufferedBytes());
       at += n;
     }
   }
   std::vector<Bytes> Finish() {
-    EXPECT_EQ(parser->EndOfStream(), 0);
-    EXPECT_EQ(parser->BufferedBytes(), 0u);
-    std::vector<Bytes> out;
-    for (const auto& s : owner.samples) out.push_back(parsers_test::SampleBytes(*s));
-    return out;
+    Base::Finish();
+    EXPECT_EQ(this->status, 0);
+    EXPECT_EQ(this->parser->BufferedBytes(), 0u);
+    return this->Samples();
   }
-  parsers_test::FakeOwner owner;
-  std::unique_ptr<Parser> parser;
   size_t maxHeld = 0;
 };
-
-template <class Parser>
-std::vector<Bytes> RunAll(const Bytes& bytes, const std::vector<uint32_t>& pieces = {}) {
-  DtsRun<Parser> run;
-  run.Push(bytes, pieces);
-  return run.Finish();
-}
 
 // Core frames of 192 bytes, each with its own payload byte.
 std::vector<Bytes> CoreFrames(int count, uint32_t fsize = 191) {
@@ -183,7 +171,7 @@ TEST(DtsParsers, SamplesAreTimedByTheirFrames) {
   core.Push(Joined(CoreFrames(4, 511)));
   ASSERT_EQ(core.Finish().size(), 4u);
   for (size_t i = 0; i < 4; ++i) {
-    const auto& sample = static_cast<const CMP4BufferedSampleEx&>(*core.owner.samples[i]);
+    const CMP4BufferedSampleEx& sample = core.Sample(i);
     EXPECT_NEAR(static_cast<double>(sample.parserTime), i * 512 * 1e7 / 48000, 1.0) << i;
   }
   // Substreams alone, timed by their reference clock; a substream without static fields
@@ -200,7 +188,7 @@ TEST(DtsParsers, SamplesAreTimedByTheirFrames) {
   const std::vector<Bytes> samples = hd.Finish();
   ASSERT_EQ(samples.size(), 3u);
   EXPECT_TRUE(samples[1] == dts_test::Substream(bare));
-  const auto& last = static_cast<const CMP4BufferedSampleEx&>(*hd.owner.samples[2]);
+  const CMP4BufferedSampleEx& last = hd.Sample(2);
   EXPECT_NEAR(static_cast<double>(last.parserTime), 2 * 1024 * 1e7 / 44100, 1.0) << "two frames of 1024 samples";
 }
 

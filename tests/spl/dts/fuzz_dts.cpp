@@ -18,14 +18,12 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-int32_t Size32(uint32_t size) { return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size); }
-
 void WalkCores(const uint8_t* data, uint32_t size) {
   SPL_DTS::DTSParser scanner;
   SPL_DTS::DTSHdr h;
   scanner.SetData(data, size);
   while (const uint8_t* p = scanner.FindNextSync()) {
-    if (!h.Parse(p, Size32(scanner.RemainingFromSync()))) continue;
+    if (!h.Parse(p, SPL_DTS::ReadableSize(scanner.RemainingFromSync()))) continue;
     Check(h.sampleRate != 0 && h.GetFrameBytes() >= 96 && h.GetFrameDuration() > 0);
   }
 }
@@ -37,11 +35,11 @@ void WalkFrames(const uint8_t* data, uint32_t size) {
   scanner.SetData(data, size);
   while (const uint8_t* p = scanner.FindNextSync()) {
     const uint32_t rest = scanner.RemainingFromSync();
-    if (substream.Parse(p, Size32(rest))) {
+    if (substream.Parse(p, SPL_DTS::ReadableSize(rest))) {
       Check(substream.headerSize <= rest && substream.headerSize <= substream.substreamSize);
       Check(substream.assets >= 1 && substream.assets <= 8);
     }
-    if (frame.Parse(p, Size32(rest))) Check(frame.GetFrameSize() <= rest && frame.GetSampleRate() != 0);
+    if (frame.Parse(p, SPL_DTS::ReadableSize(rest))) Check(frame.GetFrameSize() <= rest && frame.GetSampleRate() != 0);
   }
 }
 
@@ -59,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WalkFrames(data, n);
   for (bool strict : {false, true}) {
     SPL_DTS::DTSStreamDescriptor core;
-    if (core.Detect(data, Size32(n), strict)) CheckCopy(core, core.framePosition, data, n);
+    if (core.Detect(data, SPL_DTS::ReadableSize(n), strict)) CheckCopy(core, core.framePosition, data, n);
     SPL_DTS::DTSHDStreamDescriptor hd;
-    if (hd.Detect(data, Size32(n), strict)) CheckCopy(hd, hd.framePosition, data, n);
+    if (hd.Detect(data, SPL_DTS::ReadableSize(n), strict)) CheckCopy(hd, hd.framePosition, data, n);
   }
   return 0;
 }
