@@ -1,6 +1,6 @@
-// The modes fragmented output is written in: the others need per-fragment boxes (trick play,
-// sub-samples, DECE head boxes) or finishing steps that grow the movie box
-// after the fragments have been placed behind it.
+// The modes fragmented output is written in: the others need boxes not written here
+// (compatibility 10's) or finishing steps that grow the movie box after the fragments have
+// been placed behind it.
 #include "boxes/core/box_settings.h"
 #include "mux/engine/status.h"
 #include "mux/fragmented/writer.h"
@@ -8,7 +8,7 @@
 namespace mp4mux {
 namespace {
 
-// Compatibility 9 (encrypted DECE CFF) is written without its trick-play boxes.
+// Compatibility 9 (encrypted DECE CFF) is written with its per-fragment boxes (writer.h).
 bool NeedsFragmentExtras(const mp4_box_settings& s, int32_t stream_compatibility) {
   return s.compatibilityProfile == 10 || stream_compatibility == 10;
 }
