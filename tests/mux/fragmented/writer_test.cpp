@@ -221,6 +221,21 @@ TEST(FragmentedWriter, DeceSubtitleFragmentsListTheirSubSampleSizes) {
   }
 }
 
+// A sample of more sub-samples than a 'subs' count holds fails the run, with a message,
+// rather than being listed with a wrapped count.
+TEST(FragmentedWriter, DeceSubtitleSampleOfTooManySubSamplesFailsTheRun) {
+  WriterHarness h;
+  h.settings_.compatibilityProfile = 9;
+  h.AddStream(3, mp4box::FourCC("subt"), 1000, 10000000);
+  ASSERT_EQ(h.Start(), 0);
+  const std::vector<uint32_t> sizes(65536, 0);
+  const int errors = WriterHarness::errors_;
+  int32_t status = h.Push(3, {0, 10000000, 9, true, 0}, &sizes);
+  if (status >= 0) status = h.Finish();
+  EXPECT_EQ(status, mp4box::kInvalid);
+  EXPECT_EQ(WriterHarness::errors_, errors + 1);
+}
+
 TEST(FragmentedWriter, AllIntraInputIndexesEverySampleByItsNumberInTheRun) {
   WriterHarness h;
   ASSERT_EQ(MuxVideo(h, 40, 1), 0);

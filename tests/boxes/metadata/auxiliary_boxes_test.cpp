@@ -1,12 +1,17 @@
 // The item location box 'iloc' written byte-exact (fields typed from ISO/IEC 14496-12 8.11.3)
-// with its limits, and the full-box 'meta' keeping one handler however often it is set up.
+// with its limits, the full-box 'meta' keeping one handler however often it is set up, and the
+// movie reading its asset information box.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "boxes/box_test_support.h"
+#include "boxes/metadata/asset_information_atom.h"
+#include "boxes/metadata/dece_metadata.h"
 #include "boxes/metadata/generic_meta_atom.h"
 #include "boxes/metadata/item_location_atom.h"
+#include "boxes/movie/movie_atom.h"
+#include "tests/boxes/fragments/test_support.h"
 
 namespace {
 
@@ -88,6 +93,19 @@ TEST(GenericMeta, SettingUpAgainReplacesTheHandlerInPlace) {
   const std::vector<uint8_t> bytes = boxtest::Serialize(meta, &status);
   EXPECT_EQ(status, kOk);
   EXPECT_EQ(bytes.size(), meta.GetSize());
+}
+
+TEST(AssetInformation, MovieReadsItsProfile) {
+  boxtest::Tree tree;
+  CMP4MovieAtom written(&tree.context);
+  ASSERT_EQ(written.Init(), kOk);
+  ASSERT_EQ(AddDeceMetadataBoxes(written), kOk);
+  FindAssetInformation(written)->SetProfileVersion(0x70303037);
+  CMP4MovieAtom read(&tree.context);
+  ASSERT_EQ(boxtest::ReadBox(boxtest::Serialize(written), read), kOk);
+  const CAssetInformationAtom* info = FindAssetInformation(read);
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->GetProfileVersion(), 0x70303037u);
 }
 
 }  // namespace
