@@ -169,8 +169,12 @@ TEST(CencMux, VideoFragmentsCarryTrickPlayAndTheirCompositionOffsets) {
     for (const enginetest::Box& child : enginetest::WalkBoxes(bytes, traf.offset + traf.header, traf.offset + traf.size)) {
       children += (children.empty() ? "" : " ") + child.type;
       const std::vector<uint8_t> box(bytes.begin() + child.offset, bytes.begin() + child.offset + child.size);
-      if (child.type == "trun") ASSERT_EQ(boxtest::ReadBox(box, run), 0);
-      if (child.type == "trik") ASSERT_EQ(boxtest::ReadBox(box, trick), 0);
+      if (child.type == "trun") {
+        ASSERT_EQ(boxtest::ReadBox(box, run), 0);
+      }
+      if (child.type == "trik") {
+        ASSERT_EQ(boxtest::ReadBox(box, trick), 0);
+      }
     }
     const bool video = enginetest::ReadBe(bytes, traf.offset + traf.header + 12, 4) == 1;  // the 'tfhd' track
     SCOPED_TRACE(children);
