@@ -54,8 +54,9 @@ struct HostRun {
 };
 
 // Muxes the two fixtures into a host output stream that writes at offsets, with the
-// document handed over first; `encrypted` selects compatibility 9 with a provider.
-HostRun MuxToHost(int32_t preset, bool encrypted, const std::string& document) {
+// document (and before it the metadata item, when given) handed over first; `encrypted`
+// selects compatibility 9 with a provider.
+HostRun MuxToHost(int32_t preset, bool encrypted, const std::string& document, std::string item = "") {
   drm_system_info system{};
   drm_encryption_config config{};
   config.system_info = &system;
@@ -73,7 +74,9 @@ HostRun MuxToHost(int32_t preset, bool encrypted, const std::string& document) {
   testsupport::MemoryBufstream output;
   output.set_apply_write_at(true);
   MuxHandle* h = mp4MuxNew(nullptr, &settings);
-  bool ok = h && decetest::SetDocument(h, document) &&
+  // Id 2 answers with the item's ID: 1 for the first.
+  bool ok = h && (item.empty() || mp4MuxAuxInfo(h, 0, 2, &item[0], static_cast<uint32_t>(item.size())) == 1) &&
+            decetest::SetDocument(h, document) &&
             mp4MuxAddFile(h, nullptr, oracle::FixturePath(kVideo).c_str()) == 0 &&
             mp4MuxAddFile(h, nullptr, oracle::FixturePath(kAudio).c_str()) == 0 &&
             mp4MuxInitFileBS(h, 0, output.stream()) == 0 && mp4Mux(h) == 0;
@@ -158,8 +161,8 @@ std::string ExpectDeceFile(const HostRun& run) {
   const Box& meta = children[2];
   EXPECT_EQ(meta.type, "meta");
   const std::vector<Box> items = WalkBoxes(bytes, meta.offset + 12, meta.offset + meta.size);
-  EXPECT_EQ(items.size(), 3u);
-  if (items.size() != 3) return "";
+  EXPECT_GE(items.size(), 3u);
+  if (items.size() < 3) return "";
   EXPECT_EQ(items[0].type, "hdlr");
   EXPECT_EQ(Type(bytes, items[0].offset + 16), "cfmd");
   EXPECT_EQ(items[1].type, "xml ");
@@ -236,6 +239,24 @@ TEST(DeceMux, EncryptedOutputCompletesTheHostDocument) {
   ASSERT_EQ(c.tracks.size(), 2u);
   for (size_t t = 0; t < e.tracks.size(); ++t) EXPECT_EQ(e.tracks[t].samples, c.tracks[t].samples);
   ExpectDeceFile(encrypted);
+}
+
+// An item stored ahead of the document goes into the 'meta' item data, located by 'iloc'.
+TEST(DeceMux, ItemBeforeTheDocument) {
+  const std::string item = "poster bytes of the asset";
+  const HostRun run = MuxToHost(0x6300, false, oracle::ReadFile(decetest::DocumentPath()), item);
+  ASSERT_TRUE(run.ok);
+  ExpectDeceFile(run);
+  Box moov;
+  ASSERT_TRUE(enginetest::FindBox(run.file, 0, run.file.size(), "moov", &moov));
+  const Box meta = Child(run.file, moov, 0, "meta");
+  const Box iloc = Child(run.file, meta, 4, "iloc");
+  const Box idat = Child(run.file, meta, 4, "idat");
+  ASSERT_EQ(idat.size, 8 + item.size());
+  EXPECT_EQ(run.file.substr(idat.offset + 8, item.size()), item);
+  ASSERT_EQ(iloc.size, 16u + 18);  // one item of one extent, 4-byte fields
+  EXPECT_EQ(ReadBe(run.file, iloc.offset + 14, 2), 1u);                          // item count
+  EXPECT_EQ(ReadBe(run.file, iloc.offset + iloc.size - 4, 4), item.size());  // extent length
 }
 
 // The sample host with the document option: the media profile follows the picture size, and
