@@ -3,7 +3,9 @@
 // document completed with the tracks and the run length, written into the movie box and
 // handed to the output's owner as a tagged record.
 #include <cstring>
+#include <memory>
 #include <new>
+#include <string>
 
 #include "boxes/metadata/dece_metadata.h"
 #include "boxes/metadata/track_metadata_xml.h"
