@@ -64,7 +64,7 @@ command_of() {
       cmd=("$host" -q)
       case $mode in
         plain) ;;
-        cenc) cmd+=(--cenc "$work/keys.txt") ;;
+        cenc) cmd+=(--cenc "$work/keys.txt" --dece-metadata tests/fixtures/xml/dece_required.xml) ;;
         sony) cmd+=(-p 5) ;;
         *) cmd+=("--$mode") ;;
       esac

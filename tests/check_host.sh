@@ -41,6 +41,15 @@ for keys in "$work/nokey.txt" "$work/shortkey.txt" "$work/missing.txt"; do
   [ -e "$work/x.mp4" ] && fail "--cenc $keys left an output"
 done
 
+expect_exit 2 -o "$work/x.mp4" in.h264 --dece-metadata
+# DECE CFF output without its document, or with one that cannot be read, writes nothing.
+for document in "" "--dece-metadata $work/missing.xml"; do
+  # shellcheck disable=SC2086
+  expect_exit 1 -q -p 0x6300 $document -o "$work/x.mp4" "$(dirname "$0")/fixtures/h264_bframes.264"
+  [ -s "$work/err" ] || fail "-p 0x6300 $document gave no message"
+  [ -e "$work/x.mp4" ] && fail "-p 0x6300 $document left an output"
+done
+
 expect_exit 1 -p 0x4000 --fragmented --moov-first -q -o "$work/x.mp4" in.h264
 [ -s "$work/err" ] || fail "an unfinished mux gave no message"
 # A failed run removes the regular file it created, and never an output that is not one.

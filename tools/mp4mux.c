@@ -25,6 +25,7 @@ static const char kUsage[] =
     "  --moov-first         place the movie box in front of the media data\n"
     "  --time-control       keep audio gapless and video in step with it (buffering mode 1)\n"
     "  --cenc FILE          encrypt with the keys of FILE (fragmented DECE CFF output)\n"
+    "  --dece-metadata FILE the required-metadata document of DECE CFF output\n"
     "  -q                   no progress output\n";
 
 /* Preset numbers --list-presets shows. */
@@ -55,6 +56,7 @@ typedef struct MuxOptions {
   int time_control;
   int quiet;
   const char* cenc_keys; /* the key file of --cenc, or null */
+  const char* dece_metadata; /* the document file of --dece-metadata, or null */
 } MuxOptions;
 
 /* Library errors and warnings go to stderr, each on a line of its own. */
@@ -182,6 +184,26 @@ static void RemoveCreatedOutput(const char* path, const CreatedOutput* created) 
   }
 }
 
+/* Hands the required-metadata document of the file at path to the muxer; 0 on success. */
+static int SetRequiredMetadata(MuxHandle* handle, const char* path) {
+  FILE* file;
+  char* text = NULL;
+  long size = -1;
+  int failed = 1;
+  errno = 0;
+  file = fopen(path, "rb");
+  if (file != NULL && fseek(file, 0, SEEK_END) == 0) size = ftell(file);
+  if (size >= 0 && size <= INT32_MAX && fseek(file, 0, SEEK_SET) == 0) text = (char*)malloc((size_t)size + 1);
+  if (text != NULL && fread(text, 1, (size_t)size, file) == (size_t)size) {
+    failed = mp4MuxAuxInfo(handle, 0, 1, text, (uint32_t)size) != 0;
+  } else {
+    fprintf(stderr, "mp4mux: cannot read \"%s\": %s\n", path, errno != 0 ? strerror(errno) : "read failed");
+  }
+  free(text);
+  if (file != NULL) fclose(file);
+  return failed;
+}
+
 /* Muxes the inputs into the output file; 0 on success. A run that fails or is stopped by
  * SIGINT or SIGTERM removes the output file once the library has created it, so no partial
  * file is left; an output the library refused to open (it may be one of the inputs) is not
@@ -214,6 +236,7 @@ static int Mux(const MuxOptions* options) {
     FreeKeyFileProvider(provider);
     return 1;
   }
+  if (options->dece_metadata != NULL) failed = SetRequiredMetadata(handle, options->dece_metadata);
   for (i = 0; i < options->input_count && !failed; ++i) {
     failed = mp4MuxAddFile(handle, NULL, options->inputs[i]) != 0;
   }
@@ -254,12 +277,14 @@ static const char* ParseCommandLine(int argc, char** argv, MuxOptions* options,
     } else if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0) {
       *command = COMMAND_HELP;
     } else if (strcmp(arg, "-o") == 0 || strcmp(arg, "-p") == 0 || strcmp(arg, "--preset") == 0 ||
-               strcmp(arg, "--cenc") == 0) {
+               strcmp(arg, "--cenc") == 0 || strcmp(arg, "--dece-metadata") == 0) {
       if (i + 1 >= argc) return "an option needs a value";
       if (arg[1] == 'o') {
         options->output = argv[++i];
       } else if (arg[2] == 'c') {
         options->cenc_keys = argv[++i];
+      } else if (arg[2] == 'd') {
+        options->dece_metadata = argv[++i];
       } else if (!ParsePreset(argv[++i], &options->preset)) {
         return "the preset must be a decimal or 0x-prefixed number";
       }

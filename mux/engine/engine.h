@@ -182,6 +182,12 @@ class CMP4MuxerEngine final : public IMuxEngine, public IBuffersManagerOwner, pr
 
   // DECE output (dece_head.cpp): 'pdin' and 'bloc' after the file-type box.
   int32_t WriteDeceHead();
+  // DECE output's required-metadata document (dece_document.cpp): before the movie box is
+  // first written, the media profile, the subtitle time base and the room the movie box keeps;
+  // at finishing, the document completed with the tracks and the run length, written back
+  // into its box and queued for the output's owner.
+  int32_t PrepareDeceMovie();
+  int32_t CompleteDeceDocument();
   // Handheld-player output (psp_metadata.cpp): the identification box at start of output,
   // its values, the metadata boxes and the edits at finish.
   int32_t WriteIdentificationBox();

@@ -44,6 +44,7 @@ int32_t CMP4MuxerEngine::Finish() {
   if (status < 0) return status;
   manager_->ProcessBuffers();
   status = WriteOutput(true);
+  if (status >= 0 && fragmented_) status = CompleteDeceDocument();
   if (status >= 0) status = fragmented_ ? fragmented_->Finish() : FinishPlainOutput();
   if (status < 0) return status;
   status = ResetForNextFile();

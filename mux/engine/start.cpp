@@ -4,13 +4,13 @@
 #include <ctime>
 #include <new>
 
+#include "boxes/metadata/dece_metadata.h"
 #include "boxes/movie/mj2_signature_atom.h"
 #include "boxes/movie/free_space_atom.h"
 #include "boxes/sample_entries/sample_entry_builder.h"
 #include "mux/common/failure_report.h"
 #include "mux/engine/brands.h"
 #include "mux/engine/derived_box_settings.h"
-#include "mux/engine/encrypted_output.h"
 #include "mux/engine/engine.h"
 
 namespace mp4mux {
@@ -26,17 +26,25 @@ std::unique_ptr<T> Make(Args&&... args) {
   return std::unique_ptr<T>(new (std::nothrow) T(std::forward<Args>(args)...));
 }
 
+// DECE output (encrypted or clear) carries the required-metadata boxes and the DECE head.
+bool IsDeceOutput(const InternalSettings& s) { return s.stream_compatibility == 9 || s.stream_compatibility == 10; }
+
+// Fragmented DECE CFF output, the one form of format type 3 written.
+bool IsCffOutput(const InternalSettings& s) {
+  return s.format_type == kFormatCff && s.fragmented != 0 && IsDeceOutput(s);
+}
+
 // The setting that asks for output this engine does not write yet, or a null name: modes
 // other than MP4, 3GP, Motion JPEG 2000 or fragmented DECE CFF, compatibilities other than
 // the generic, ISMA, Sony PCM and Flash ones and (MP4 only) the player-device ones (Motion
-// JPEG 2000: the generic one only; fragmented DECE CFF: 9). The value is the host's.
+// JPEG 2000: the generic one only; fragmented DECE CFF: 9 and 10). The value is the host's.
 struct RefusedSetting {
   const char* name = nullptr;
   int32_t value = 0;
 };
 
 RefusedSetting FindRefusedSetting(const InternalSettings& s) {
-  const bool cff = IsEncryptableOutput(s);
+  const bool cff = IsCffOutput(s);
   if (!cff && s.format_type != 0 && s.format_type != kFormat3gp && s.format_type != kFormatMj2) {
     return {"format type", s.format_type};
   }
@@ -119,7 +127,8 @@ int32_t CMP4MuxerEngine::ResetForNextFile() {
   if (!samples_ || !box_stream_ || !manager_ || !entry_builder_ || !movie_ || !media_data_ || !file_type_) {
     return kEngineNoMemory;
   }
-  const int32_t status = movie_->Init();
+  int32_t status = movie_->Init();
+  if (status >= 0 && IsDeceOutput(owner_.Settings())) status = mp4box::AddDeceMetadataBoxes(*movie_);
   if (status < 0 || !box_settings_.fragmented) return status;
   fragmented_ = Make<CFragmentedWriter>(static_cast<IFragmentedWriterHost&>(*this), *movie_, &tree_context_);
   if (!fragmented_) return kEngineNoMemory;
@@ -185,7 +194,7 @@ int32_t CMP4MuxerEngine::WriteHead() {
     status = WriteBox(signature, BoxPlacement::kAppend, false);
   }
   if (status >= 0) status = WriteBox(*file_type_, BoxPlacement::kAppend, false);
-  const bool dece = settings.stream_compatibility == 9 || settings.stream_compatibility == 10;
+  const bool dece = IsDeceOutput(settings);
   if (status >= 0 && dece) status = WriteDeceHead();
   if (status >= 0 && settings.format_type == kFormatMp4 && box_settings_.bISForSonyPSP) status = WriteIdentificationBox();
   if (status < 0) return status;
@@ -204,7 +213,8 @@ int32_t CMP4MuxerEngine::WriteHead() {
   large_media_header_ = !UsesSmallMediaHeader(box_settings_, settings.format_type);
   if (fragmented_) {
     // The movie box goes first; each fragment carries its own media data.
-    status = fragmented_->StartOutput();
+    if (dece) status = PrepareDeceMovie();
+    if (status >= 0) status = fragmented_->StartOutput();
   } else if (settings.atom_ordering == 1) {
     // Chunks go to the reorder file; the movie box and the media data header are written
     // in front of them at the end.

@@ -71,8 +71,10 @@ int32_t CFragmentedWriter::WriteFragment(CMP4Buffer& buffer, uint32_t count, boo
     int32_t status = BuildFragment(buffer, *track, samples, *moof);
     uint64_t payload = 0;
     for (const FragmentSample& sample : samples) payload += sample.size;
+    const uint64_t fragment_start = host_.OutputPosition();
     if (status >= 0) status = EmitFragment(*moof, samples, payload);
     if (status < 0) return status;
+    track->largest_fragment = std::max(track->largest_fragment, host_.OutputPosition() - fragment_start);
   }
   buffer.FinishChunk();
   host_.UpdateHold(buffer);

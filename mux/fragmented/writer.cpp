@@ -181,6 +181,11 @@ CFragmentedWriter::TrackState* CFragmentedWriter::StateOf(uint32_t track_id) {
   }
 }
 
+uint64_t CFragmentedWriter::LargestFragmentSize(uint32_t track_id) const {
+  const auto it = tracks_.find(track_id);
+  return it == tracks_.end() ? 0 : it->second.largest_fragment;
+}
+
 int64_t CFragmentedWriter::LargestDecodeClock() const {
   int64_t largest = 0;
   for (const auto& entry : tracks_) largest = std::max(largest, entry.second.decode_clock);

@@ -86,6 +86,8 @@ class CFragmentedWriter {
   // The decode time after the last sample written, largest over the tracks, 100 ns.
   int64_t LargestDecodeClock() const;
   uint32_t NextSequenceNumber() const { return sequence_; }
+  // The largest 'moof' plus 'mdat' of the track written so far, in bytes; 0 before its first.
+  uint64_t LargestFragmentSize(uint32_t track_id) const;
 
  private:
   struct TrackState {
@@ -100,6 +102,7 @@ class CFragmentedWriter {
     // the start, filled as the shift and the duration become known.
     mp4box::CMP4EditListAtom* edit_list = nullptr;  // owned by the movie box
     uint32_t edit_entry = 0;
+    uint64_t largest_fragment = 0;  // bytes of 'moof' and 'mdat'
   };
   struct Candidate {
     CMP4Buffer* buffer;

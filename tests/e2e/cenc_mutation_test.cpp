@@ -11,6 +11,7 @@
 
 #include "boxes/fragments/movie_fragment_atom.h"
 #include "boxes/movie/movie_atom.h"
+#include "e2e/dece_document.h"
 #include "e2e/oracle.h"
 #include "e2e/oracle_cenc.h"
 
@@ -96,7 +97,7 @@ TEST(CencMutation, DamagedProtectionBoxesReadSafely) {
                                 "scheme=1\niv=0001020304050607\npssh_data=0a0b0c\n"));
   const std::string host = std::string(MP4MUX_BINARY_DIR) + "/mp4mux";
   ASSERT_EQ(oracle::RunCommand(oracle::ShellQuote(host) + " -q --cenc " + oracle::ShellQuote(dir.File("k.txt")) +
-                                   " -o " + oracle::ShellQuote(dir.File("e.mp4")) + " " +
+                                   decetest::HostOption() + "-o " + oracle::ShellQuote(dir.File("e.mp4")) + " " +
                                    oracle::ShellQuote(oracle::FixturePath("h264_intra_refresh.264")) + " " +
                                    oracle::ShellQuote(oracle::FixturePath("aac_lc.adts")),
                                nullptr, nullptr),

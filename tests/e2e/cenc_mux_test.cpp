@@ -9,6 +9,7 @@
 
 #include "boxes/fragments/track_fragment_run_atom.h"
 #include "boxes/fragments/trick_play_box.h"
+#include "e2e/dece_document.h"
 #include "e2e/engine_box_walk.h"
 #include "e2e/oracle.h"
 #include "e2e/oracle_cenc.h"
@@ -84,7 +85,7 @@ TEST(CencMux, DecryptsToTheSamplesOfTheClearRun) {
     if (c.iv_size == 16) keys += "iv=000102030405060708090a0b0c0d0e0f\n";
     ASSERT_TRUE(oracle::WriteFile(dir.File("k.txt"), keys));
     const std::string encrypted = dir.File("e.mp4"), clear = dir.File("c.mp4");
-    if (RunHost("--cenc " + oracle::ShellQuote(dir.File("k.txt")) + " -o " + oracle::ShellQuote(encrypted) +
+    if (RunHost("--cenc " + oracle::ShellQuote(dir.File("k.txt")) + decetest::HostOption() + "-o " + oracle::ShellQuote(encrypted) +
                 Inputs(c.inputs)) != 0 ||
         RunHost("-o " + oracle::ShellQuote(clear) + Inputs(c.inputs)) != 0) {
       continue;
@@ -147,7 +148,8 @@ TEST(CencMux, VideoFragmentsCarryTrickPlayAndTheirCompositionOffsets) {
   ASSERT_TRUE(oracle::WriteFile(dir.File("k.txt"), std::string("kid=") + kKid + "\nkey=" + kKeyHex + "\n"));
   const std::string encrypted = dir.File("e.mp4"), clear = dir.File("c.mp4");
   const std::string inputs = Inputs({"h264_bframes.264", "aac_lc.adts"});
-  ASSERT_EQ(RunHost("--cenc " + oracle::ShellQuote(dir.File("k.txt")) + " -o " + oracle::ShellQuote(encrypted) + inputs),
+  ASSERT_EQ(RunHost("--cenc " + oracle::ShellQuote(dir.File("k.txt")) + decetest::HostOption() + "-o " +
+                    oracle::ShellQuote(encrypted) + inputs),
             0);
   ASSERT_EQ(RunHost("-o " + oracle::ShellQuote(clear) + inputs), 0);
   std::string warnings;
@@ -203,7 +205,7 @@ TEST(CencMux, EncryptionEntriesBeyond255BytesFailTheRun) {
   ASSERT_TRUE(oracle::WriteFile(dir.File("k.txt"), std::string("kid=") + kKid + "\nkey=" + kKeyHex + "\n"));
   std::string err;
   const int status = oracle::RunCommand(oracle::ShellQuote(Host()) + " -q --cenc " +
-                                            oracle::ShellQuote(dir.File("k.txt")) + " -o " +
+                                            oracle::ShellQuote(dir.File("k.txt")) + decetest::HostOption() + "-o " +
                                             oracle::ShellQuote(dir.File("e.mp4")) + Inputs({"cenc_slices.h264"}),
                                         nullptr, &err);
   EXPECT_EQ(status, 1);

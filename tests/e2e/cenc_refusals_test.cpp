@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "e2e/dece_document.h"
 #include "e2e/oracle.h"
 #include "e2e/oracle_cenc.h"
 #include "mp4mux.h"
@@ -57,7 +58,7 @@ bool MuxWithProvider(int32_t format, int32_t compatibility, int32_t fragmented, 
   s.atom_ordering = moov_first;
   s.encryption_provider = &provider;
   MuxHandle* h = mp4MuxNew(GetResource, &s);
-  bool ok = h && mp4MuxAddFile(h, nullptr, video.c_str()) == 0 && mp4MuxAddFile(h, nullptr, audio.c_str()) == 0 &&
+  bool ok = h && (format != 3 || decetest::SetDocument(h)) && mp4MuxAddFile(h, nullptr, video.c_str()) == 0 && mp4MuxAddFile(h, nullptr, audio.c_str()) == 0 &&
             mp4MuxInitFile(h, 0, out.c_str()) == 0 && mp4Mux(h) == 0;
   ok = h && mp4MuxDone(h, ok ? 0 : 1) == 0 && ok;
   mp4MuxFree(h);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "e2e/aac_e2e_support.h"
+#include "e2e/dece_document.h"
 #include "e2e/engine_box_walk.h"
 #include "e2e/engine_test_host.h"
 #include "e2e/oracle.h"
@@ -457,7 +458,7 @@ TEST(DeviceModes, DeceHeadBoxes) {
       "base_location=https://base.example.invalid/\npurchase_location=https://buy.example.invalid/\n";
   ASSERT_TRUE(oracle::WriteFile(dir.File("k.txt"), keys));
   const std::string out = dir.File("e.mp4");
-  ASSERT_EQ(aace2e::RunHost("--cenc " + ShellQuote(dir.File("k.txt")) + " -o " + ShellQuote(out) + Inputs({kVideo, kAudio})),
+  ASSERT_EQ(aace2e::RunHost("--cenc " + ShellQuote(dir.File("k.txt")) + decetest::HostOption() + "-o " + ShellQuote(out) + Inputs({kVideo, kAudio})),
             0);
   const std::string file = oracle::ReadFile(out);
   const std::vector<Box> top = WalkBoxes(file, 0, file.size());

@@ -62,18 +62,6 @@ TEST(HostRefusals, InputsNamedWithWhatWasFound) {
       EXPECT_FALSE(Exists(out)) << mode << refusal.input;
     }
   }
-  // Presets of modes the library does not write.
-  const struct {
-    const char* preset;
-    const char* refused;
-  } modes[] = {{"0x6300", "format type 3"}};
-  for (const auto& mode : modes) {
-    const HostRun run = RunHost("-p " + std::string(mode.preset) + " -o " + ShellQuote(out) + " " + ShellQuote(zeros));
-    EXPECT_EQ(run.status, 1) << mode.preset;
-    EXPECT_EQ(run.err, "settings: output mode not supported: " + std::string(mode.refused) +
-                           "\nM404:init failed, code -25\n");
-    EXPECT_FALSE(Exists(out)) << mode.preset;
-  }
 }
 
 // An output that names an input by its path, a symbolic link or another hard link is refused

@@ -188,7 +188,7 @@ TEST(EngineDetection, FlashAndIsmaAcceptH264AndOtherModesAreRefused) {
   };
   std::vector<Case> cases = {
       {2, 6, "stream compatibility 6"},  // Motion JPEG 2000 is written for the generic one only
-      {3, 10, "format type 3"},
+      {3, 10, "format type 3"},  // DECE CFF output is written fragmented only
       {0, 10, "stream compatibility 11"},
   };
   for (int32_t compatibility : {1, 2, 4, 7, 8, 9}) {
@@ -204,6 +204,13 @@ TEST(EngineDetection, FlashAndIsmaAcceptH264AndOtherModesAreRefused) {
   Rig fragmented;
   fragmented.owner.settings.fragmented = 1;
   EXPECT_EQ(fragmented.engine.Init(), 0);
+  for (int32_t compatibility : {9, 10}) {
+    Rig cff;
+    cff.owner.settings.format_type = 3;
+    cff.owner.settings.stream_compatibility = compatibility;
+    cff.owner.settings.fragmented = 1;
+    EXPECT_EQ(cff.engine.Init(), 0) << compatibility;
+  }
   Rig timeControlled;
   timeControlled.owner.settings.buffering_mode = 1;
   EXPECT_EQ(timeControlled.engine.Init(), 0);

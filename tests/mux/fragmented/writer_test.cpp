@@ -438,7 +438,7 @@ TEST(FragmentedMode, RefusesModesWhoseFragmentsOrFinishingAreNotWritten) {
       {"generic", [](mp4_box_settings&) {}, 0, 0},
       {"flash", [](mp4_box_settings& s) { s.bIsFlashFormat = 1; }, 6, 0},
       {"profile 9", [](mp4_box_settings& s) { s.compatibilityProfile = 9; }, 9, 0},
-      {"profile 10", [](mp4_box_settings& s) { s.compatibilityProfile = 10; }, 10, -27},
+      {"profile 10", [](mp4_box_settings& s) { s.compatibilityProfile = 10; }, 10, 0},
       {"profile 8", [](mp4_box_settings& s) { s.compatibilityProfile = 8; }, 8, -27},
       {"psp", [](mp4_box_settings& s) { s.bISForSonyPSP = 1; }, 1, -27},
       {"ipod", [](mp4_box_settings& s) { s.bIsForiPod = 1; }, 2, -27},
