@@ -1,15 +1,16 @@
 // A track fragment 'traf': its header 'tfhd', the decode time 'tfdt' right after it, its runs
 // 'trun' and further per-fragment boxes ('trik', 'sdtp', 'senc' with 'saiz' and 'saio', 'subs',
-// and whatever the writer appends after the runs). Once filled, shared run values move into the 'tfhd' defaults (fragment_defaults.cpp).
+// and whatever the writer appends after the runs). Once filled, shared run values move into
+// the 'tfhd' defaults (fragment_defaults.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "boxes/core/container_atom.h"
+#include "boxes/fragments/sub_sample_information_atom.h"
 #include "boxes/fragments/track_fragment_decode_time_atom.h"
 #include "boxes/fragments/track_fragment_header_atom.h"
-#include "boxes/fragments/sub_sample_information_atom.h"
 #include "boxes/fragments/track_fragment_run_atom.h"
 #include "boxes/fragments/trick_play_box.h"
 #include "boxes/protection/sample_aux_info_sizes_atom.h"
