@@ -12,8 +12,8 @@
 // odd distance fills the next lane with 00 01; so a block whose lanes, with bit 0 of each
 // lane's second byte cleared, are all non-zero holds no start code, and coded data passes
 // that test almost everywhere (two zero bytes in a row occur only in start codes and
-// escapes). Each block is read once, as whole lanes; a block that fails the test is searched
-// byte-exactly.
+// escapes). Each block is read once, as whole lanes; the rare block that fails the test is
+// searched again by its 01 bytes.
 
 namespace {
 
