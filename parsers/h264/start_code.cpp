@@ -1,44 +1,103 @@
 #include "parsers/h264/start_code.h"
 
-#include <emmintrin.h>
-
 #include <cstring>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define MP4MUX_H264_VECTOR_PASS 1
+#endif
+
+// A block pass looks at 16-bit lanes, pairs of bytes at even distances from the block's
+// first byte. A start code 00 00 01 at an even distance fills a lane with 00 00, one at an
+// odd distance fills the next lane with 00 01; so a block whose lanes, with bit 0 of each
+// lane's second byte cleared, are all non-zero holds no start code, and coded data passes
+// that test almost everywhere (two zero bytes in a row occur only in start codes and
+// escapes). Each block is read once, as whole lanes; the rare block that fails the test is
+// searched again by its 01 bytes.
 
 namespace {
 
-constexpr int kBlock = 64;
-// Bytes read for a block: its 64 candidate starts and the two bytes after the last one.
-constexpr int kBlockReach = kBlock + 2;
-
-__m128i Load(const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); }
-
-// The first 00 00 01 beginning at or after *from in whole blocks, or null; *from then moves
-// to the first start not checked. Coded data holds two zero bytes in a row only in start
-// codes and escapes, so most blocks are passed over by one test: a byte OR-ed with the next
-// one is zero only where both are.
-const uint8_t* FindStartCodeInBlocks(const uint8_t** from, const uint8_t* stop) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i one = _mm_set1_epi8(1);
-  const uint8_t* at = *from;
-  for (; stop - at >= kBlockReach; at += kBlock) {
-    __m128i pairs[4];
-    for (int k = 0; k < 4; ++k) pairs[k] = _mm_or_si128(Load(at + 16 * k), Load(at + 16 * k + 1));
-    const __m128i least = _mm_min_epu8(_mm_min_epu8(pairs[0], pairs[1]), _mm_min_epu8(pairs[2], pairs[3]));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(least, zero)) == 0) continue;
-    for (int k = 0; k < 4; ++k) {
-      const __m128i starts = _mm_and_si128(_mm_cmpeq_epi8(pairs[k], zero), _mm_cmpeq_epi8(Load(at + 16 * k + 2), one));
-      const int mask = _mm_movemask_epi8(starts);
-      if (mask != 0) {
-        *from = at;
-        return at + 16 * k + __builtin_ctz(static_cast<unsigned>(mask));
-      }
-    }
+// The first 00 00 01 whose 01 byte lies in [p, stop), or null; p[-2] and p[-1] must be
+// readable. The 01 byte is rare in coded data, so memchr passes over most bytes.
+const uint8_t* FindByOneBytes(const uint8_t* p, const uint8_t* stop) {
+  while (p < stop) {
+    const uint8_t* one = static_cast<const uint8_t*>(std::memchr(p, 1, static_cast<size_t>(stop - p)));
+    if (!one) return nullptr;
+    if (one[-1] == 0 && one[-2] == 0) return one;
+    p = one + 1;
   }
-  *from = at;
   return nullptr;
 }
 
+// The block of `bytes` bytes at `at` (at[-1] and at[bytes] readable too) covers the starts
+// [at - 1, at + bytes - 1): a start at an odd distance shows in the lane after it.
+const uint8_t* SearchFlaggedBlock(const uint8_t* at, int bytes) {
+  const uint8_t* one = FindByOneBytes(at + 1, at + bytes + 1);
+  return one ? one - 2 : nullptr;
+}
+
+constexpr int kWordBlock = 64;
+
 }  // namespace
+
+const uint8_t* FindH264StartCodeInWordBlocks(const uint8_t** from, const uint8_t* stop) {
+  // Lane masks are built from bytes, so they fit either byte order.
+  constexpr uint8_t kMaskBytes[8] = {0xFF, 0xFE, 0xFF, 0xFE, 0xFF, 0xFE, 0xFF, 0xFE};
+  uint64_t mask;
+  std::memcpy(&mask, kMaskBytes, sizeof mask);
+  constexpr uint64_t kLaneOnes = 0x0001000100010001;
+  constexpr uint64_t kLaneHighBits = 0x8000800080008000;
+  const uint8_t* at = *from + 1;
+  for (; stop - at > kWordBlock; at += kWordBlock) {
+    uint64_t zeroLanes = 0;
+    for (int k = 0; k < kWordBlock; k += 8) {
+      uint64_t word;
+      std::memcpy(&word, at + k, sizeof word);
+      word &= mask;
+      zeroLanes |= (word - kLaneOnes) & ~word & kLaneHighBits;  // non-zero iff a lane is zero
+    }
+    if (zeroLanes == 0) continue;
+    if (const uint8_t* start = SearchFlaggedBlock(at, kWordBlock)) return start;
+  }
+  *from = at - 1;
+  return nullptr;
+}
+
+#ifdef MP4MUX_H264_VECTOR_PASS
+namespace {
+
+constexpr int kVectorBlock = 128;
+
+// All ones in the lanes of the 32 bytes at p that are zero once masked.
+__attribute__((target("avx2"))) inline __m256i ZeroLanes(const uint8_t* p, __m256i mask) {
+  const __m256i lanes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  return _mm256_cmpeq_epi16(_mm256_and_si256(lanes, mask), _mm256_setzero_si256());
+}
+
+}  // namespace
+
+__attribute__((target("avx2"))) const uint8_t* FindH264StartCodeInVectorBlocks(const uint8_t** from,
+                                                                                const uint8_t* stop) {
+  const __m256i mask = _mm256_set1_epi16(static_cast<int16_t>(0xFEFF));  // bytes FF FE in memory
+  const uint8_t* at = *from + 1;
+  for (; stop - at > kVectorBlock; at += kVectorBlock) {
+    const __m256i any = _mm256_or_si256(_mm256_or_si256(ZeroLanes(at, mask), ZeroLanes(at + 32, mask)),
+                                        _mm256_or_si256(ZeroLanes(at + 64, mask), ZeroLanes(at + 96, mask)));
+    if (_mm256_testz_si256(any, any)) continue;
+    if (const uint8_t* start = SearchFlaggedBlock(at, kVectorBlock)) return start;
+  }
+  *from = at - 1;
+  return nullptr;
+}
+
+bool H264VectorBlocksAvailable() { return __builtin_cpu_supports("avx2"); }
+#else
+const uint8_t* FindH264StartCodeInVectorBlocks(const uint8_t** from, const uint8_t* stop) {
+  return FindH264StartCodeInWordBlocks(from, stop);
+}
+
+bool H264VectorBlocksAvailable() { return false; }
+#endif
 
 bool FindH264StartCode(const uint8_t* window, uint64_t windowPosition, uint32_t size, uint64_t floor,
                        uint64_t* scanFrom, H264StartCode* found) {
@@ -59,22 +118,12 @@ bool FindH264StartCode(const uint8_t* window, uint64_t windowPosition, uint32_t 
     *scanFrom = position + 1;
     return true;
   };
-  // The bulk of the window in blocks; the last bytes, too few for a block, by memchr.
+  // The bulk of the window in blocks; the last bytes, too few for a block, by their 01 bytes.
   const uint8_t* unchecked = p - 2;
-  if (const uint8_t* start = FindStartCodeInBlocks(&unchecked, stop)) return report(start + 2);
-  p = unchecked + 2;
-  if (p >= stop) {
-    *scanFrom = end;
-    return false;
-  }
-  for (;;) {
-    // The 01 byte is rare in coded data, so memchr skips most of what is left.
-    const uint8_t* one = static_cast<const uint8_t*>(std::memchr(p, 1, static_cast<size_t>(stop - p)));
-    if (!one) break;
-    if (one[-1] == 0 && one[-2] == 0) return report(one);
-    p = one + 1;
-    if (p == stop) break;
-  }
+  const uint8_t* start = H264VectorBlocksAvailable() ? FindH264StartCodeInVectorBlocks(&unchecked, stop)
+                                                        : FindH264StartCodeInWordBlocks(&unchecked, stop);
+  if (start) return report(start + 2);
+  if (const uint8_t* one = FindByOneBytes(unchecked + 2, stop)) return report(one);
   *scanFrom = end;
   return false;
 }
