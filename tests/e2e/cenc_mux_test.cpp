@@ -145,7 +145,9 @@ std::vector<std::string> VideoTimes(const std::string& file) {
 TEST(CencMux, VideoFragmentsCarryTrickPlayAndTheirCompositionOffsets) {
   REQUIRE_ORACLE();
   oracle::TempDir dir;
-  ASSERT_TRUE(oracle::WriteFile(dir.File("k.txt"), std::string("kid=") + kKid + "\nkey=" + kKeyHex + "\n"));
+  // A fixed IV: the same ciphertext, and so the same probe, in every run.
+  ASSERT_TRUE(oracle::WriteFile(dir.File("k.txt"),
+                                std::string("kid=") + kKid + "\nkey=" + kKeyHex + "\niv=f0f1f2f3f4f5f6f7\n"));
   const std::string encrypted = dir.File("e.mp4"), clear = dir.File("c.mp4");
   const std::string inputs = Inputs({"h264_bframes.264", "aac_lc.adts"});
   ASSERT_EQ(RunHost("--cenc " + oracle::ShellQuote(dir.File("k.txt")) + decetest::HostOption() + "-o " +
