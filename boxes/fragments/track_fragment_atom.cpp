@@ -17,6 +17,8 @@ int32_t CTrackFragmentAtom::CreateChild(uint32_t type, const ChildSource* source
     case FourCC("tfhd"): return MakeChild(&header_, source);
     case FourCC("tfdt"): return MakeChild(&decodeTime_, source);
     case FourCC("sdtp"): return MakeChild(&dependency_, source);
+    case FourCC("trik"): return MakeChild(&trickPlay_, source);
+    case FourCC("subs"): return MakeChild(&subSamples_, source);
     case FourCC("senc"): return MakeChild(&encryption_, source);
     case FourCC("saiz"): return MakeChild(&auxSizes_, source);
     case FourCC("saio"): return MakeChild(&auxOffsets_, source);
@@ -46,6 +48,23 @@ int32_t CTrackFragmentAtom::AddTrackFragmentRun(CTrackFragmentRunAtom** run) {
   if (status < 0) return status;
   box->SetFlags(kTrunNewRunFlags);
   if (run != nullptr) *run = box;
+  return status;
+}
+
+int32_t CTrackFragmentAtom::AddTrickPlay(CTrickPlayBox** trickPlay) {
+  CTrickPlayBox* box = new (std::nothrow) CTrickPlayBox(context_);
+  if (box == nullptr) return kNoMemory;
+  const int32_t status = InsertChildAfter(box, FourCC("trun"));
+  if (status < 0) return status;
+  DropChild(&trickPlay_);
+  trickPlay_ = box;
+  if (trickPlay != nullptr) *trickPlay = box;
+  return kOk;
+}
+
+int32_t CTrackFragmentAtom::AddSubSampleInformation(CSubSampleInformationAtom** subSamples) {
+  int32_t status = MakeChild(&subSamples_, nullptr);
+  if (status >= 0 && subSamples != nullptr) *subSamples = subSamples_;
   return status;
 }
 

@@ -15,25 +15,34 @@ void WriteSized(BoxWriter& writer, uint8_t width, uint64_t value) {
 
 int32_t CItemLocationAtom::AddItem(uint64_t baseOffset, uint32_t length, uint32_t* itemID) {
   if (!itemID) return kNullArgument;
-  if (items_.size() >= UINT16_MAX) return kInvalid;
-  for (uint8_t* width : {&offsetSize_, &lengthSize_, &baseOffsetSize_}) {
-    if (*width == 0) *width = 4;
-  }
-  uint64_t position = baseOffset;
-  for (Item& item : items_) {
-    for (Extent& extent : item.extents) {
-      extent.offset = position;
-      position += extent.length;
-    }
-  }
+  if (items_.size() >= UINT16_MAX) return kInvalid;  // IDs and the item count are 16 bits
+  // The new extent starts where the extents held end; all of it must lie below 2^64.
+  uint64_t start = 0;
+  if (__builtin_add_overflow(baseOffset, extentBytes_, &start) || start > UINT64_MAX - length) return kInvalid;
   try {
     Item item;
     item.itemID = static_cast<uint16_t>(items_.size() + 1);
-    item.extents.push_back({0, position, length});
+    item.extents.push_back({0, start, length});
     items_.push_back(std::move(item));
   } catch (const std::bad_alloc&) {
     return kNoMemory;
   }
+  extentBytes_ += length;
+  // A new base moves the extents held; with the same base they already lie in place.
+  if (items_.front().extents.front().offset != baseOffset) {
+    uint64_t position = baseOffset;
+    for (Item& item : items_) {
+      for (Extent& extent : item.extents) {
+        extent.offset = position;
+        position += extent.length;
+      }
+    }
+  }
+  for (uint8_t* width : {&offsetSize_, &lengthSize_, &baseOffsetSize_}) {
+    if (*width == 0) *width = 4;
+  }
+  // The new extent lies furthest; lengths and base offsets (0) always fit 4 bytes.
+  if (offsetSize_ == 4 && start > kMax32) offsetSize_ = 8;
   *itemID = items_.back().itemID;
   return kOk;
 }

@@ -30,7 +30,9 @@ class CItemLocationAtom : public CMP4FullAtom {
   int32_t CalculateSize() override;
 
   // Adds an item of one extent of `length` bytes; the extents of all items lie one after
-  // another from `baseOffset`. The new item's ID (its number) goes to `itemID`.
+  // another from `baseOffset`, and the offsets take 8 bytes once one passes 32 bits. The new
+  // item's ID (its number) goes to `itemID`. kInvalid, with nothing changed, past 65535 items
+  // or when the extents would end past 2^64; kNullArgument, kNoMemory.
   int32_t AddItem(uint64_t baseOffset, uint32_t length, uint32_t* itemID);
   const std::vector<Item>& GetItems() const { return items_; }
 
@@ -40,6 +42,7 @@ class CItemLocationAtom : public CMP4FullAtom {
   uint8_t baseOffsetSize_ = 0;
   uint8_t indexSize_ = 0;
   std::vector<Item> items_;
+  uint64_t extentBytes_ = 0;  // the lengths of every extent held
 };
 
 }  // namespace mp4box

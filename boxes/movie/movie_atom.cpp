@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "boxes/metadata/asset_information_atom.h"
 #include "boxes/movie/extended_atom.h"
 #include "boxes/movie/free_space_atom.h"
 #include "boxes/protection/protection_sys_spec_header_atom.h"
@@ -23,6 +24,7 @@ int32_t CMP4MovieAtom::CreateChild(uint32_t type, const ChildSource* source) {
     case FourCC("mvex"): return MakeChild(&movieExtends_, source);
     case FourCC("trak"): return AddTrack(-1, source);
     case kUuidType: return MakeChild<CMP4ExtendedAtom>(nullptr, source);
+    case FourCC("ainf"): return MakeChild<CAssetInformationAtom>(nullptr, source);
     case FourCC("meta"): return source ? ReadMeta(*source) : AddMeta();
     case FourCC("pssh"): {
       // Further systems of a file read stay in the child list only.

@@ -173,6 +173,11 @@ int32_t CMP4Buffer::PeekWritableSample(QueuedSample* out) {
   return 1;
 }
 
+const std::vector<uint32_t>* CMP4Buffer::GetFrontSubSampleSizes() const {
+  const auto* sample = samples.empty() ? nullptr : dynamic_cast<const CMP4BufferedSampleSubs*>(samples.front());
+  return sample ? &sample->subSampleSizes : nullptr;
+}
+
 SampleBlock CMP4Buffer::HandOverNextData(uint32_t* size, size_t limit) {
   while (handedOverCount < std::min(samples.size(), limit)) {
     CMP4BufferedSample& sample = *samples[handedOverCount++];

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "mp4mux.h"
 #include "parsers/framework/buffered_sample.h"
@@ -114,6 +115,8 @@ class CMP4Buffer : public CParserCallBack, public IVisitor::IVisitDispatch {
   // handed over ahead: `sent`); 0 when the queue is empty or the sample had no bytes (it is
   // dropped); -29 when its bytes are missing.
   int32_t PeekWritableSample(QueuedSample* out);
+  // The sub-sample sizes of the oldest queued sample; null when it has none.
+  const std::vector<uint32_t>* GetFrontSubSampleSizes() const;
   // Hands over the bytes of the oldest queued sample that still has them, in queue order,
   // among the `limit` oldest, leaving the sample queued with its size and times; null when
   // none is left.

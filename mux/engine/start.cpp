@@ -135,7 +135,8 @@ int32_t CMP4MuxerEngine::ResetForNextFile() {
   if (provider_) {
     sample_encryption_ = Make<CSampleEncryptionWriter>(owner_.Callbacks().err_printf);
     if (!sample_encryption_) return kEngineNoMemory;
-    fragmented_->SetExtension(sample_encryption_.get());
+    const int32_t added = fragmented_->AddExtension(sample_encryption_.get());
+    if (added < 0) return added;
   }
   return fragmented_->Init();
 }

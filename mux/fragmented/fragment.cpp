@@ -35,6 +35,16 @@ __int128 ToTicks(int64_t t, uint32_t timescale) {
   return scaled >= 0 ? (scaled + half) / kClockRate : -((-scaled + half) / kClockRate);
 }
 
+// Runs `call` on each extension in order; the first failure ends the run.
+template <class Call>
+int32_t ForEachExtension(const std::vector<IFragmentExtension*>& extensions, Call call) {
+  for (IFragmentExtension* extension : extensions) {
+    const int32_t status = call(*extension);
+    if (status < 0) return status;
+  }
+  return 0;
+}
+
 template <class T>
 std::unique_ptr<T> Make(const mp4box::MP4TreeContext* context) {
   return std::unique_ptr<T>(new (std::nothrow) T(context));
@@ -77,6 +87,7 @@ int32_t CFragmentedWriter::WriteFragment(CMP4Buffer& buffer, uint32_t count, boo
 int32_t CFragmentedWriter::TakeSamples(CMP4Buffer& buffer, TrackState& track, uint32_t count,
                                        std::vector<FragmentSample>* taken) {
   const bool video = buffer.GetHandler() == FourCC("vide");
+  const bool subtitles = buffer.GetHandler() == FourCC("subt");
   int64_t clock = track.decode_clock;
   int64_t duration_sum = 0;
   uint64_t bytes = 0;
@@ -90,6 +101,8 @@ int32_t CFragmentedWriter::TakeSamples(CMP4Buffer& buffer, TrackState& track, ui
     if (next == 0) continue;  // no bytes: dropped
     try {
       taken->emplace_back();
+      const std::vector<uint32_t>* sizes = subtitles ? buffer.GetFrontSubSampleSizes() : nullptr;
+      if (sizes) taken->back().sub_sample_sizes = *sizes;
     } catch (const std::bad_alloc&) {
       return kEngineNoMemory;  // the sample stays with the buffer
     }
@@ -132,7 +145,9 @@ int32_t CFragmentedWriter::BuildFragment(CMP4Buffer& buffer, TrackState& track,
   if (status >= 0) status = moof.AddTrackFragment(track_id, &traf);
   if (status >= 0) status = traf->SetDecodeTime(track.run_ticks);
   if (status >= 0) status = traf->AddTrackFragmentRun(&run);
-  if (status >= 0 && extension_) status = extension_->AddTrackFragmentChildren(*traf, buffer);
+  if (status >= 0) {
+    status = ForEachExtension(extensions_, [&](IFragmentExtension& e) { return e.AddTrackFragmentChildren(*traf, buffer); });
+  }
   // DECE CFF fragments carry no sample dependency box.
   const uint32_t profile = context_->settings->compatibilityProfile;
   if (status >= 0 && profile != 9 && profile != 10) status = traf->AddSampleDependency(&dependency);
@@ -170,7 +185,9 @@ int32_t CFragmentedWriter::BuildFragment(CMP4Buffer& buffer, TrackState& track,
     entry.compositionOffset = static_cast<uint32_t>(offset);
     status = run->AddSample(entry);
     if (status >= 0 && dependency) status = dependency->AddEntry(mp4box::FragmentDependencyFlags(handler, sample.picture_type));
-    if (status >= 0 && extension_) status = extension_->AddSampleInfo(*traf, k, sample);
+    if (status >= 0) {
+      status = ForEachExtension(extensions_, [&](IFragmentExtension& e) { return e.AddSampleInfo(*traf, k, sample); });
+    }
     // Random access: every video sync sample, and the first sample of other fragments.
     if (status >= 0 && (video ? sample.sync : k == 0)) {
       const uint64_t time = Clamp<uint64_t>(decode_ticks + offset, 0, UINT64_MAX);
@@ -190,7 +207,7 @@ int32_t CFragmentedWriter::EmitFragment(mp4box::CMovieFragmentAtom& moof, std::v
   // The 64-bit size field only when the payload does not fit the 32-bit one.
   media->SetDataSize(payload, payload > UINT32_MAX - 8);
   int32_t status = moof.FinalizeTrackFragments();
-  if (status >= 0 && extension_) status = extension_->FixOffsets(moof);
+  if (status >= 0) status = ForEachExtension(extensions_, [&](IFragmentExtension& e) { return e.FixOffsets(moof); });
   if (status >= 0) status = moof.CalculateSize();
   if (status >= 0) status = moof.SetDataOffsets(media->GetHeaderSize());
   if (status < 0) return status;

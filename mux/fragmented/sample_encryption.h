@@ -9,7 +9,7 @@
 #include "boxes/fragments/movie_fragment_atom.h"
 #include "boxes/fragments/track_fragment_atom.h"
 #include "mux/common/host_callbacks.h"
-#include "mux/fragmented/writer.h"
+#include "mux/fragmented/fragment_extension.h"
 
 class CEncryptedParser;
 

@@ -32,6 +32,15 @@ int32_t CFragmentedWriter::Init() {
   return 0;
 }
 
+int32_t CFragmentedWriter::AddExtension(IFragmentExtension* extension) {
+  try {
+    extensions_.push_back(extension);
+  } catch (const std::bad_alloc&) {
+    return kEngineNoMemory;
+  }
+  return 0;
+}
+
 int32_t CFragmentedWriter::StartOutput() {
   int32_t status = movie_.CreateChild(FourCC("mvex"), nullptr);
   mp4box::CMovieExtendsAtom* extends = movie_.GetMovieExtends();
@@ -52,6 +61,11 @@ int32_t CFragmentedWriter::StartOutput() {
     if (status < 0) return status;
   }
   status = index_->AddRandomAccessOffset();
+  const uint32_t profile = context_->settings->compatibilityProfile;
+  if (status >= 0 && (profile == 9 || profile == 10)) {
+    status = AddExtension(&trick_play_);
+    if (status >= 0) status = AddExtension(&sub_samples_);
+  }
   if (status < 0) return status;
 
   movie_.SetFileOffset(host_.OutputPosition());

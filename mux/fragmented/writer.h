@@ -21,6 +21,9 @@
 #include "boxes/movie/movie_atom.h"
 #include "mux/buffers/buffers_manager.h"
 #include "mux/common/host_callbacks.h"
+#include "mux/fragmented/fragment_extension.h"
+#include "mux/fragmented/sub_samples.h"
+#include "mux/fragmented/trick_play.h"
 
 namespace mp4mux {
 
@@ -49,32 +52,6 @@ class IFragmentedWriterHost {
   ~IFragmentedWriterHost() = default;
 };
 
-// One sample of the fragment being built, in the track's media timescale.
-struct FragmentSample {
-  SampleBlock data;
-  uint32_t size = 0;
-  bool sync = false;
-  uint32_t picture_type = 0;
-  int64_t duration = 0;     // 100 ns
-  int64_t composition = 0;  // presentation minus decode time, 100 ns
-};
-
-// Per-fragment boxes of modes that carry more than the run: trick play, sub-sample sizes and
-// sample encryption. Called while a fragment is built.
-class IFragmentExtension {
- public:
-  // Right after the run: boxes that follow it in the track fragment.
-  virtual int32_t AddTrackFragmentChildren(mp4box::CTrackFragmentAtom& traf, CMP4Buffer& buffer) = 0;
-  // Per sample, in run order: the sample's auxiliary information.
-  virtual int32_t AddSampleInfo(mp4box::CTrackFragmentAtom& traf, uint32_t index, const FragmentSample& sample) = 0;
-  // Once the track fragments are complete, before the 'moof' is sized for writing: the last
-  // sizes and the offsets that point into it (the extension sizes the 'moof' it measures).
-  virtual int32_t FixOffsets(mp4box::CMovieFragmentAtom& moof) = 0;
-
- protected:
-  ~IFragmentExtension() = default;
-};
-
 // Modes whose fragments or finishing are not written yet refuse fragmented output: -27, with
 // a message; 0 for the others.
 int32_t CheckFragmentedMode(const mp4_box_settings& settings, int32_t stream_compatibility,
@@ -87,14 +64,16 @@ class CFragmentedWriter {
 
   CFragmentedWriter(IFragmentedWriterHost& host, mp4box::CMP4MovieAtom& movie,
                     const mp4box::MP4TreeContext* context)
-      : host_(host), movie_(movie), context_(context) {}
+      : host_(host), movie_(movie), context_(context), sub_samples_(host.ErrorPrinter()) {}
   CFragmentedWriter(const CFragmentedWriter&) = delete;
   CFragmentedWriter& operator=(const CFragmentedWriter&) = delete;
 
   // The movie header of fragmented output: version 1 and the movie timescale.
   int32_t Init();
   // Adds the 'mvex' ('mehd' and a 'trex' per buffer), prepares the 'mfra' (a 'tfra' per
-  // buffer and the 'mfro') and writes the movie box at the output position.
+  // buffer and the 'mfro'), adds the per-fragment boxes of DECE CFF output (compatibility 9
+  // and 10: trick play, sub-samples) after the extensions added before, and writes the
+  // movie box at the output position.
   int32_t StartOutput();
   // Writes the due fragments; on the final call every sample left.
   int32_t Write(bool final);
@@ -102,7 +81,8 @@ class CFragmentedWriter {
   // size) and appends the 'mfra'.
   int32_t Finish();
 
-  void SetExtension(IFragmentExtension* extension) { extension_ = extension; }
+  // Adds an extension, called after those added before it; -29 when the list cannot grow.
+  int32_t AddExtension(IFragmentExtension* extension);
   // The decode time after the last sample written, largest over the tracks, 100 ns.
   int64_t LargestDecodeClock() const;
   uint32_t NextSequenceNumber() const { return sequence_; }
@@ -147,7 +127,9 @@ class CFragmentedWriter {
   IFragmentedWriterHost& host_;
   mp4box::CMP4MovieAtom& movie_;
   const mp4box::MP4TreeContext* context_;
-  IFragmentExtension* extension_ = nullptr;
+  std::vector<IFragmentExtension*> extensions_;  // in call order
+  CTrickPlayWriter trick_play_;
+  CSubSampleWriter sub_samples_;
   std::unique_ptr<mp4box::CMovieFragmentRandomAccessAtom> index_;
   mp4box::CMovieExtendsHeaderAtom* extends_header_ = nullptr;  // owned by the movie box
   std::map<uint32_t, TrackState> tracks_;                      // by track ID

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "boxes/fragments/track_fragment_run_atom.h"
+#include "boxes/fragments/trick_play_box.h"
 #include "e2e/dece_document.h"
+#include "e2e/engine_box_walk.h"
 #include "e2e/oracle.h"
 #include "e2e/oracle_cenc.h"
+#include "tests/boxes/fragments/test_support.h"
 
 namespace {
 
@@ -120,6 +124,80 @@ TEST(CencMux, DecryptsToTheSamplesOfTheClearRun) {
       EXPECT_NE(track.samples, std::vector<std::string>()) << "no samples";
     }
   }
+}
+
+// Video presentation times as ffprobe reads them.
+std::vector<std::string> VideoTimes(const std::string& file) {
+  std::string out;
+  oracle::RunCommand("ffprobe -v error -select_streams v -show_entries packet=pts,dts -of csv=p=0 " +
+                         oracle::ShellQuote(file),
+                     &out, nullptr);
+  std::vector<std::string> times;
+  for (const std::string& line : oracle::Lines(out)) {
+    if (!line.empty()) times.push_back(line.substr(0, line.find(',', line.find(',') + 1)));
+  }
+  return times;
+}
+
+// Encrypted output is DECE CFF (compatibility 9): every video fragment has a trick-play box
+// with an entry per sample right after its run, and every composition offset, so reordered
+// pictures are presented as in the clear file.
+TEST(CencMux, VideoFragmentsCarryTrickPlayAndTheirCompositionOffsets) {
+  REQUIRE_ORACLE();
+  oracle::TempDir dir;
+  // A fixed IV: the same ciphertext, and so the same probe, in every run.
+  ASSERT_TRUE(oracle::WriteFile(dir.File("k.txt"),
+                                std::string("kid=") + kKid + "\nkey=" + kKeyHex + "\niv=f0f1f2f3f4f5f6f7\n"));
+  const std::string encrypted = dir.File("e.mp4"), clear = dir.File("c.mp4");
+  const std::string inputs = Inputs({"h264_bframes.264", "aac_lc.adts"});
+  ASSERT_EQ(RunHost("--cenc " + oracle::ShellQuote(dir.File("k.txt")) + decetest::HostOption() + "-o " +
+                    oracle::ShellQuote(encrypted) + inputs),
+            0);
+  ASSERT_EQ(RunHost("-o " + oracle::ShellQuote(clear) + inputs), 0);
+  std::string warnings;
+  oracle::RunCommand("ffprobe -v warning " + oracle::ShellQuote(encrypted), nullptr, &warnings);
+  for (const std::string& line : oracle::Lines(warnings)) EXPECT_NE(line.rfind("[mov,", 0), 0u) << line;
+
+  // Each track fragment: its children, and its run and trick-play box read with the library's
+  // boxes (the walk of clear files cannot read a 'senc' without its track's IV size).
+  const std::string bytes = oracle::ReadFile(encrypted);
+  boxtest::Tree tree;
+  size_t video_samples = 0;
+  for (const enginetest::Box& moof : enginetest::WalkBoxes(bytes, 0, bytes.size())) {
+    if (moof.type != "moof") continue;
+    enginetest::Box traf;
+    ASSERT_TRUE(enginetest::FindBox(bytes, moof.offset + moof.header, moof.offset + moof.size, "traf", &traf));
+    std::string children;
+    mp4box::CTrackFragmentRunAtom run(&tree.context);
+    mp4box::CTrickPlayBox trick(&tree.context);
+    for (const enginetest::Box& child : enginetest::WalkBoxes(bytes, traf.offset + traf.header, traf.offset + traf.size)) {
+      children += (children.empty() ? "" : " ") + child.type;
+      const std::vector<uint8_t> box(bytes.begin() + child.offset, bytes.begin() + child.offset + child.size);
+      if (child.type == "trun") {
+        ASSERT_EQ(boxtest::ReadBox(box, run), 0);
+      }
+      if (child.type == "trik") {
+        ASSERT_EQ(boxtest::ReadBox(box, trick), 0);
+      }
+    }
+    const bool video = enginetest::ReadBe(bytes, traf.offset + traf.header + 12, 4) == 1;  // the 'tfhd' track
+    SCOPED_TRACE(children);
+    if (!video) {
+      EXPECT_EQ(children, "tfhd tfdt trun senc saiz saio");
+      continue;
+    }
+    EXPECT_EQ(children, "tfhd tfdt trun trik senc saiz saio");
+    EXPECT_NE(run.GetFlags() & 0x800, 0u);
+    ASSERT_EQ(trick.GetEntries().size(), run.GetEntries().size());
+    for (size_t k = 0; k < run.GetEntries().size(); ++k) {
+      EXPECT_EQ(trick.GetEntries()[k], run.GetEntries()[k].flags == 0x02000000u ? 0x40 : 0x80) << "sample " << k;
+    }
+    video_samples += run.GetEntries().size();
+  }
+  EXPECT_EQ(video_samples, 75u);
+  const std::vector<std::string> times = VideoTimes(encrypted);
+  EXPECT_EQ(times.size(), 75u);
+  EXPECT_EQ(times, VideoTimes(clear));
 }
 
 // With one pair per slice the entries outgrow what 'saiz' can give: the run fails, never

@@ -45,6 +45,10 @@ struct Fragment {
   uint64_t tfdt = 0;  // the decode time the 'tfdt' gives
   std::vector<mp4box::TrackRunEntry> samples;
   std::vector<uint8_t> dependencies;  // the 'sdtp' bytes
+  std::string traf_children;          // the types in order, "tfhd tfdt trun ..."
+  uint32_t run_flags = 0;
+  std::vector<uint8_t> trick_play;    // the 'trik' entries
+  std::map<uint64_t, std::vector<uint32_t>> sub_samples;  // the 'subs' sizes by sample number in the run
 };
 
 struct File {
@@ -128,9 +132,22 @@ inline File Walk(const std::string& bytes) {
       if (const CTrackFragmentAtom* traf = moof.GetTrackFragment(0)) {
         f.track_id = traf->GetTrackFragmentHeader()->GetTrackID();
         while (traf->GetTrackRun(f.run_count)) ++f.run_count;
+        for (size_t n = 0; n < traf->GetChildCount(); ++n) {
+          char type[5];
+          CMP4BaseAtom::TypeToText(traf->GetChild(n)->GetType(), type);
+          f.traf_children += (n == 0 ? "" : " ") + std::string(type);
+        }
         if (const CTrackFragmentRunAtom* run = traf->GetTrackRun(0)) {
           f.data_offset = run->GetDataOffset();
           f.run_version = run->GetVersion();
+          f.run_flags = run->GetFlags();
+        }
+        if (const CTrickPlayBox* trik = traf->GetTrickPlay()) f.trick_play = trik->GetEntries();
+        if (const CSubSampleInformationAtom* subs = traf->GetSubSampleInformation()) {
+          for (const auto& [number, list] : subs->GetSamples()) {
+            std::vector<uint32_t>& sizes = f.sub_samples[number];  // empty: one sub-sample, the whole sample
+            for (const CSubSampleInformationAtom::SubSample& sub : list) sizes.push_back(sub.subsampleSize);
+          }
         }
         if (const CTrackFragmentDecodeTimeAtom* tfdt = traf->GetDecodeTime()) {
           f.has_tfdt = true;

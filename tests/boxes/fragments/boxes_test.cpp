@@ -8,11 +8,13 @@
 #include "boxes/fragments/movie_extends_header_atom.h"
 #include "boxes/fragments/movie_fragment_header_atom.h"
 #include "boxes/fragments/movie_fragment_random_access_offset_atom.h"
+#include "boxes/fragments/sub_sample_information_atom.h"
 #include "boxes/fragments/track_extends_atom.h"
 #include "boxes/fragments/track_fragment_decode_time_atom.h"
 #include "boxes/fragments/track_fragment_header_atom.h"
 #include "boxes/fragments/track_fragment_random_access_atom.h"
 #include "boxes/fragments/track_fragment_run_atom.h"
+#include "boxes/fragments/trick_play_box.h"
 #include "test_support.h"
 
 using namespace mp4box;
@@ -62,6 +64,21 @@ Make Tfra(std::vector<RandomAccessEntry> entries) {
     auto* box = new CTrackFragmentRandomAccessAtom(c);
     box->SetTrackID(1);
     for (const RandomAccessEntry& e : entries) box->AddEntry(e);
+    return BoxPtr(box);
+  };
+}
+
+struct SubSampleEntry {
+  uint64_t sample;
+  std::vector<uint32_t> sizes;
+};
+
+Make Subs(std::vector<SubSampleEntry> entries) {
+  return [=](const MP4TreeContext* c) {
+    auto* box = new CSubSampleInformationAtom(c);
+    for (const SubSampleEntry& e : entries) {
+      EXPECT_EQ(box->AddEntry(e.sample, static_cast<uint16_t>(e.sizes.size()), e.sizes.data()), 0);
+    }
     return BoxPtr(box);
   };
 }
@@ -153,6 +170,31 @@ const BoxCase kBoxes[] = {
      " 00000BBB 00000064 02000000 00000000  00000BBB 000000C8 01010000 00001776"},
     {"trun negative offset is version 1", Trun(0x800, static_cast<uint32_t>(-3003)),
      Blank<CTrackFragmentRunAtom>(), "00000018 7472756E 01000800 00000002 00000000 FFFFF445"},
+
+    {"trik level cut to six bits", [](const MP4TreeContext* c) {
+       auto* box = new CTrickPlayBox(c);
+       box->AddEntry(2, 70);
+       box->AddEntry(1, 0);
+       box->AddEntry(3, 63);
+       return BoxPtr(box);
+     }, Blank<CTrickPlayBox>(), "0000000F 7472696B 00000000 86 40 FF"},
+    {"trik empty", Blank<CTrickPlayBox>(), Blank<CTrickPlayBox>(), "0000000C 7472696B 00000000"},
+
+    {"subs samples 1 and 4: deltas 1 and 3, 8-byte records", Subs({{1, {10, 20, 30}}, {4, {40, 50, 60}}}),
+     Blank<CSubSampleInformationAtom>(),
+     "0000004C 73756273 00000000 00000002"
+     "  00000001 0003  000A 00 00 00000000  0014 00 00 00000000  001E 00 00 00000000"
+     "  00000003 0003  0028 00 00 00000000  0032 00 00 00000000  003C 00 00 00000000"},
+    {"subs size 70000: version 1, every size in 32 bits", Subs({{1, {5}}, {2, {70000, 5}}}),
+     Blank<CSubSampleInformationAtom>(),
+     "00000030 73756273 01000000 00000002  00000001 0000"
+     "  00000001 0002  00011170 00 00 00000000  00000005 00 00 00000000"},
+    {"subs one sub-sample: count 0", Subs({{2, {100}}}), Blank<CSubSampleInformationAtom>(),
+     "00000016 73756273 00000000 00000001 00000002 0000"},
+    {"subs added in two calls, listed in sample order", Subs({{7, {1}}, {3, {2}}, {3, {4}}}),
+     Blank<CSubSampleInformationAtom>(),
+     "0000002C 73756273 00000000 00000002  00000003 0002  0002 00 00 00000000  0004 00 00 00000000"
+     "  00000004 0000"},
 
     {"tfra v0: 11-byte entries", Tfra({{0x1000, 0x2000, 1, 1, 1}}), Blank<CTrackFragmentRandomAccessAtom>(),
      "00000023 74667261 00000000 00000001 00000000 00000001  00002000 00001000 01 01 01"},
@@ -247,12 +289,44 @@ TEST(FragmentBoxes, CountsAndFieldsPastTheBoxEndGiveOverrun) {
       {"tfdt empty", Blank<CTrackFragmentDecodeTimeAtom>(), "0000000C 74666474 00000000"},
       {"mfhd empty", Blank<CMovieFragmentHeaderAtom>(), "0000000C 6D666864 00000000"},
       {"mfro empty", Blank<CMovieFragmentRandomAccessOffsetAtom>(), "0000000C 6D66726F 00000000"},
+      {"subs count 2, one entry", Blank<CSubSampleInformationAtom>(),
+       "00000016 73756273 00000000 00000002 00000001 0000"},
+      {"subs two records, one there", Blank<CSubSampleInformationAtom>(),
+       "00000020 73756273 00000000 00000001 00000001 0002 0001 00 00 00000000"},
+      {"subs v1 record with a 16-bit size", Blank<CSubSampleInformationAtom>(),
+       "00000016 73756273 01000000 00000001 00000001 0001 0001 00 00 00000000"},
+      {"subs empty", Blank<CSubSampleInformationAtom>(), "0000000C 73756273 00000000"},
   };
   Tree tree;
   for (const OverrunCase& c : cases) {
     BoxPtr box = c.blank(&tree.context);
     EXPECT_EQ(ReadBox(FromHex(c.hex), *box), kOverrun) << c.name;
   }
+}
+
+TEST(FragmentBoxes, SubSampleEntriesThatCannotBeWrittenAreRefusedWithNothingChanged) {
+  Tree tree;
+  CSubSampleInformationAtom box(&tree.context);
+  const std::vector<uint32_t> sizes(UINT16_MAX, 1);
+  ASSERT_EQ(box.AddEntry(1, UINT16_MAX, sizes.data()), 0);
+  const std::vector<uint8_t> before = Serialize(box);
+  // The 65536th sub-sample of sample 1 would wrap its 16-bit count.
+  const uint32_t large = 70000;
+  EXPECT_EQ(box.AddEntry(1, 1, &large), kInvalid);
+  // A sample more than 2^32 - 1 after the one before it has no 32-bit delta.
+  EXPECT_EQ(box.AddEntry(1 + 0x100000000ull, 1, &large), kInvalid);
+  EXPECT_EQ(box.AddEntry(2, 1, nullptr), kNullArgument);
+  EXPECT_EQ(Hex(Serialize(box)), Hex(before));
+  EXPECT_EQ(box.GetVersion(), 0);
+  EXPECT_EQ(box.GetSamples().size(), 1u);
+  // Up to the limit the delta still fits, and a sample without sub-samples is listed.
+  EXPECT_EQ(box.AddEntry(0x100000000ull, 0, nullptr), 0);
+  EXPECT_EQ(box.GetSamples().size(), 2u);
+
+  // Sample numbers must ascend when read.
+  CSubSampleInformationAtom read(&tree.context);
+  EXPECT_EQ(ReadBox(FromHex("0000001C 73756273 00000000 00000002 00000001 0000 00000000 0000"), read), kInvalid);
+  EXPECT_TRUE(read.GetSamples().empty());
 }
 
 TEST(FragmentBoxes, MovieExtendsHeaderFromDecodeClocks) {

@@ -75,13 +75,13 @@ TEST(FragmentMovieFragment, AudioFragmentBytesWithDataOffsetPastTheMediaDataHead
 
 TEST(FragmentMovieFragment, ReadsItsChildrenAndSkipsUnknownOnes) {
   Tree tree;
-  // The audio fragment with a 'trik' box (not read here) after the 'sdtp': sizes grow by 12.
+  // The audio fragment with an unknown 'skip' box after the 'sdtp': sizes grow by 12.
   const std::vector<uint8_t> bytes = FromHex(
       "0000007A 6D6F6F66  00000010 6D666864 00000000 00000001  00000062 74726166"
       "  00000014 74666864 00000008 00000001 00000400"
       "  00000010 74666474 00000000 00012345"
       "  0000001C 7472756E 00000201 00000002 00000076 0000000A 00000014"
-      "  0000000E 73647470 00000000 2828  0000000C 7472696B 00000000");
+      "  0000000E 73647470 00000000 2828  0000000C 736B6970 00000000");
   CMovieFragmentAtom moof(&tree.context);
   ASSERT_EQ(ReadBox(bytes, moof), 0);
   EXPECT_EQ(moof.GetBytesRead(), bytes.size());
@@ -110,16 +110,45 @@ TEST(FragmentMovieFragment, ExtraChildrenFollowTheRunInOrder) {
   EXPECT_EQ(run->GetFlags(), kTrunNewRunFlags);
   ASSERT_EQ(traf->AddSampleDependency(nullptr), 0);
   ASSERT_EQ(traf->AddChild(new CMP4FreeSpaceAtom(&tree.context)), 0);
+  // The trick-play box goes right after the run, once; the sub-sample box is appended.
+  CTrickPlayBox* trick = nullptr;
+  ASSERT_EQ(traf->AddTrickPlay(nullptr), 0);
+  ASSERT_EQ(traf->AddTrickPlay(&trick), 0);
+  EXPECT_EQ(traf->GetTrickPlay(), trick);
+  CSubSampleInformationAtom* subs = nullptr;
+  ASSERT_EQ(traf->AddSubSampleInformation(&subs), 0);
+  EXPECT_EQ(traf->GetSubSampleInformation(), subs);
   // The decode time goes right after the header however late it is set, and only once.
   ASSERT_EQ(traf->SetDecodeTime(7), 0);
   ASSERT_EQ(traf->SetDecodeTime(0x100000000ull), 0);
-  const uint32_t order[] = {FourCC("tfhd"), FourCC("tfdt"), FourCC("trun"), FourCC("sdtp"), FourCC("free")};
-  ASSERT_EQ(traf->GetChildCount(), 5u);
-  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(traf->GetChild(i)->GetType(), order[i]);
+  const uint32_t order[] = {FourCC("tfhd"), FourCC("tfdt"), FourCC("trun"), FourCC("trik"),
+                            FourCC("sdtp"), FourCC("free"), FourCC("subs")};
+  ASSERT_EQ(traf->GetChildCount(), 7u);
+  for (size_t i = 0; i < 7; ++i) EXPECT_EQ(traf->GetChild(i)->GetType(), order[i]);
   EXPECT_EQ(traf->GetDecodeTime()->GetBaseMediaDecodeTime(), 0x100000000ull);
   EXPECT_EQ(traf->GetDecodeTime()->GetVersion(), 1);
   EXPECT_EQ(traf->GetTrackFragmentHeader()->GetTrackID(), 2u);
   EXPECT_EQ(moof.GetChild(0)->GetType(), FourCC("mfhd"));
+}
+
+TEST(FragmentMovieFragment, TrackFragmentReadsItsTrickPlayAndSubSampleBoxes) {
+  Tree tree;
+  const std::vector<uint8_t> bytes = FromHex(
+      "0000006C 6D6F6F66  00000010 6D666864 00000000 00000001  00000054 74726166"
+      "  00000010 74666864 00000000 00000001"
+      "  00000018 7472756E 00000100 00000002 00000BBB 00000BBB"
+      "  0000000E 7472696B 00000000 4080"
+      "  00000016 73756273 00000000 00000001 00000002 0000");
+  CMovieFragmentAtom moof(&tree.context);
+  ASSERT_EQ(ReadBox(bytes, moof), 0);
+  const CTrackFragmentAtom* traf = moof.GetTrackFragment(0);
+  ASSERT_NE(traf, nullptr);
+  ASSERT_NE(traf->GetTrickPlay(), nullptr);
+  EXPECT_EQ(traf->GetTrickPlay()->GetEntries(), (std::vector<uint8_t>{0x40, 0x80}));
+  ASSERT_NE(traf->GetSubSampleInformation(), nullptr);
+  ASSERT_EQ(traf->GetSubSampleInformation()->GetSamples().size(), 1u);
+  EXPECT_EQ(traf->GetSubSampleInformation()->GetSamples().begin()->first, 2u);
+  EXPECT_EQ(Hex(Serialize(moof)), Hex(bytes));
 }
 
 TEST(FragmentMovieFragment, DataOffsetsOfSeveralTrackFragments) {
@@ -249,6 +278,13 @@ int32_t BuildAndWriteAll(const MP4TreeContext& context) {
   std::unique_ptr<CMovieExtendsAtom> mvex(new (std::nothrow) CMovieExtendsAtom(&context));
   if (!moof || !mfra || !mvex) return kNoMemory;
   int32_t status = BuildAudioFragment(*moof, 8);
+  CTrickPlayBox* trick = nullptr;
+  if (status >= 0) status = moof->GetTrackFragment(0)->AddTrickPlay(&trick);
+  if (status >= 0) status = trick->AddEntry(1, 0);
+  CSubSampleInformationAtom* subs = nullptr;
+  if (status >= 0) status = moof->GetTrackFragment(0)->AddSubSampleInformation(&subs);
+  const uint32_t sizes[] = {4, 6};
+  if (status >= 0) status = subs->AddEntry(1, 2, sizes);
   CTrackFragmentRandomAccessAtom* index = nullptr;
   if (status >= 0) status = mfra->AddTrackFragmentRandomAccess(1, &index);
   if (status >= 0) status = index->AddEntry({0, 0, 1, 1, 1});

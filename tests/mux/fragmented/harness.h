@@ -72,9 +72,17 @@ class WriterHarness : public IBuffersManagerOwner, public mp4mux::IFragmentedWri
     return status < 0 ? status : writer_->StartOutput();
   }
 
-  // Hands one sample to the buffer (bytes numbered from `fill`) and writes what is due.
-  int32_t Push(uint32_t track_id, const TestSample& s) {
-    auto* sample = new CMP4BufferedSample(s.start, s.stop);
+  // Hands one sample to the buffer (bytes numbered from `fill`, with the sub-sample sizes
+  // when given) and writes what is due.
+  int32_t Push(uint32_t track_id, const TestSample& s, const std::vector<uint32_t>* sub_sample_sizes = nullptr) {
+    CMP4BufferedSample* sample = nullptr;
+    if (sub_sample_sizes) {
+      auto* subs = new CMP4BufferedSampleSubs(s.start, s.stop);
+      subs->subSampleSizes = *sub_sample_sizes;
+      sample = subs;
+    } else {
+      sample = new CMP4BufferedSample(s.start, s.stop);
+    }
     std::vector<uint8_t> bytes(s.size);
     for (uint32_t i = 0; i < s.size; ++i) bytes[i] = static_cast<uint8_t>(pushed_bytes_ + i);
     pushed_bytes_ += s.size;

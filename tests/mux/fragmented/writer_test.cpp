@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "e2e/fragmented_walk.h"
@@ -150,6 +152,88 @@ TEST(FragmentedWriter, CompositionShiftIsConstantAcrossFragments) {
   // Every sync sample is indexed once, at its presentation time (checked by the walk).
   EXPECT_EQ(file.index.at(kVideoTrack).size(), static_cast<size_t>((index + 11) / 12));
   EXPECT_EQ(file.index.at(kAudioTrack).size(), FragmentsOf(file, kAudioTrack).size());
+}
+
+// DECE CFF fragments (compatibility 9 and 10): video gets a trick-play entry per sample and
+// every composition offset; no fragment gets a sample dependency box. Other modes get neither.
+TEST(FragmentedWriter, DeceVideoFragmentsCarryTrickPlayAndEveryCompositionOffset) {
+  for (uint32_t profile : {0u, 9u, 10u}) {
+    SCOPED_TRACE("compatibility " + std::to_string(profile));
+    const bool dece = profile != 0;
+    WriterHarness h;
+    h.settings_.compatibilityProfile = profile;
+    ASSERT_EQ(MuxVideoAndAudio(h, 3), 0);
+    const File file = Walk(h.file_);
+    int index = 0;
+    for (const Fragment& f : file.fragments) {
+      SCOPED_TRACE("fragment " + std::to_string(f.sequence));
+      if (f.track_id == kAudioTrack || !dece) {
+        EXPECT_EQ(f.traf_children, dece ? "tfhd tfdt trun" : "tfhd tfdt trun sdtp");
+        continue;
+      }
+      EXPECT_EQ(f.traf_children, "tfhd tfdt trun trik");
+      EXPECT_EQ(f.run_flags, 0xF01u);
+      ASSERT_EQ(f.trick_play.size(), f.samples.size());
+      uint64_t decode = f.decode_time;
+      for (size_t k = 0; k < f.samples.size(); ++k) {
+        const TestSample expected = VideoSample(index++);
+        EXPECT_EQ(f.trick_play[k], expected.sync ? 0x40 : 0x80) << "sample " << k;
+        EXPECT_EQ(static_cast<int64_t>(decode) + static_cast<int32_t>(f.samples[k].compositionOffset),
+                  expected.start * kVideoTimescale / 10000000 + 3600);
+        decode += f.samples[k].duration;
+      }
+    }
+    EXPECT_EQ(index, dece ? 3 * 25 : 0);
+  }
+}
+
+// Subtitle samples with sub-sample sizes are listed in their fragment's 'subs' by their number
+// in the run; a sample pushed without sizes is not listed, and a fragment without any gets no
+// 'subs'.
+TEST(FragmentedWriter, DeceSubtitleFragmentsListTheirSubSampleSizes) {
+  constexpr uint32_t kSubtitleTrack = 3;
+  const std::vector<std::vector<uint32_t>> sizes = {{3, 5}, {8}, {}, {1, 1, 1}, {}};
+  using Listed = std::map<uint64_t, std::vector<uint32_t>>;
+  const Listed expected = {{1, {3, 5}}, {2, {}}, {4, {1, 1, 1}}};  // one sub-sample: written as none
+  for (uint32_t profile : {0u, 9u}) {
+    SCOPED_TRACE("compatibility " + std::to_string(profile));
+    WriterHarness h;
+    h.settings_.compatibilityProfile = profile;
+    h.AddStream(kSubtitleTrack, mp4box::FourCC("subt"), 1000, 10000000);
+    int32_t status = h.Start();
+    for (size_t i = 0; status >= 0 && i < sizes.size(); ++i) {
+      const int64_t start = static_cast<int64_t>(i) * 10000000;
+      status = h.Push(kSubtitleTrack, {start, start + 10000000, 9, true, 0}, sizes[i].empty() ? nullptr : &sizes[i]);
+    }
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(h.Finish(), 0);
+    // The sizes by the sample's number in the track, from its number in the run.
+    Listed listed;
+    uint64_t before = 0;
+    for (const Fragment& f : Walk(h.file_).fragments) {
+      const bool any = !f.sub_samples.empty();
+      EXPECT_EQ(f.traf_children, profile == 0 ? "tfhd tfdt trun sdtp" : any ? "tfhd tfdt trun subs" : "tfhd tfdt trun");
+      for (const auto& [number, list] : f.sub_samples) listed[before + number] = list;
+      before += f.samples.size();
+    }
+    EXPECT_EQ(before, sizes.size());
+    EXPECT_EQ(listed, profile == 9 ? expected : Listed());
+  }
+}
+
+// A sample of more sub-samples than a 'subs' count holds fails the run, with a message,
+// rather than being listed with a wrapped count.
+TEST(FragmentedWriter, DeceSubtitleSampleOfTooManySubSamplesFailsTheRun) {
+  WriterHarness h;
+  h.settings_.compatibilityProfile = 9;
+  h.AddStream(3, mp4box::FourCC("subt"), 1000, 10000000);
+  ASSERT_EQ(h.Start(), 0);
+  const std::vector<uint32_t> sizes(65536, 0);
+  const int errors = WriterHarness::errors_;
+  int32_t status = h.Push(3, {0, 10000000, 9, true, 0}, &sizes);
+  if (status >= 0) status = h.Finish();
+  EXPECT_EQ(status, mp4box::kInvalid);
+  EXPECT_EQ(WriterHarness::errors_, errors + 1);
 }
 
 TEST(FragmentedWriter, AllIntraInputIndexesEverySampleByItsNumberInTheRun) {
@@ -313,30 +397,34 @@ TEST(FragmentedWriter, FailedBoxWriteEndsTheWriterWithItsStatus) {
 }
 
 TEST(FragmentedWriter, AllocationFailuresReturnNoMemoryWithoutLeaks) {
-  bool succeeded = false;
-  int failures = 0;
-  for (uint64_t k = 1; !succeeded && k < 20000; k += 3) {
-    WriterHarness h;
-    h.AddStream(kVideoTrack, kVideo, kVideoTimescale, kFrame);
-    h.AddStream(kAudioTrack, kSound, kAudioTimescale, 10240000 / 48);
-    ASSERT_EQ(h.Start(), 0);
-    for (int i = 0; i < 30; ++i) ASSERT_EQ(h.Push(kVideoTrack, VideoSample(i)), 0);
-    for (int i = 0; i < 40; ++i) ASSERT_EQ(h.Push(kAudioTrack, AudioSample(i)), 0);
-    int32_t status = 0;
-    {
-      testsupport::ScopedAllocationFailure fail(k);
-      status = h.Finish();
+  for (uint32_t profile : {0u, 9u}) {
+    SCOPED_TRACE("compatibility " + std::to_string(profile));
+    bool succeeded = false;
+    int failures = 0;
+    for (uint64_t k = 1; !succeeded && k < 20000; k += 3) {
+      WriterHarness h;
+      h.settings_.compatibilityProfile = profile;
+      h.AddStream(kVideoTrack, kVideo, kVideoTimescale, kFrame);
+      h.AddStream(kAudioTrack, kSound, kAudioTimescale, 10240000 / 48);
+      ASSERT_EQ(h.Start(), 0);
+      for (int i = 0; i < 30; ++i) ASSERT_EQ(h.Push(kVideoTrack, VideoSample(i)), 0);
+      for (int i = 0; i < 40; ++i) ASSERT_EQ(h.Push(kAudioTrack, AudioSample(i)), 0);
+      int32_t status = 0;
+      {
+        testsupport::ScopedAllocationFailure fail(k);
+        status = h.Finish();
+      }
+      succeeded = !testsupport::AllocationFailureHit();
+      failures += succeeded ? 0 : 1;
+      if (succeeded) {
+        EXPECT_EQ(status, 0);
+      } else {
+        EXPECT_TRUE(status == mp4box::kNoMemory || status == 0) << "k " << k << " status " << status;
+      }
     }
-    succeeded = !testsupport::AllocationFailureHit();
-    failures += succeeded ? 0 : 1;
-    if (succeeded) {
-      EXPECT_EQ(status, 0);
-    } else {
-      EXPECT_TRUE(status == mp4box::kNoMemory || status == 0) << "k " << k << " status " << status;
-    }
+    EXPECT_TRUE(succeeded);
+    EXPECT_GT(failures, 10);
   }
-  EXPECT_TRUE(succeeded);
-  EXPECT_GT(failures, 10);
 }
 
 TEST(FragmentedMode, RefusesModesWhoseFragmentsOrFinishingAreNotWritten) {
