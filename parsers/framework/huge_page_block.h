@@ -12,7 +12,13 @@
 constexpr uint32_t kHugePageBlockThreshold = uint32_t{1} << 20;
 
 // A block of `capacity` bytes (at least kHugePageBlockThreshold), starting on a 2 MiB
-// boundary; null when memory runs out.
-uint8_t* NewHugePageBlock(uint32_t capacity);
+// boundary; null when memory runs out. Its whole 2 MiB pages are marked for huge pages; with
+// `roundUp` so is its last, partial one, whose unused rest (HugePageSlack) is then resident
+// too: one fault for that page instead of one per 4 KiB, at the price of the rest.
+uint8_t* NewHugePageBlock(uint32_t capacity, bool roundUp);
+// The bytes past `capacity` up to the next 2 MiB boundary.
+uint32_t HugePageSlack(uint32_t capacity);
+// Whether the block was made with `roundUp`.
+bool HugePageBlockRoundedUp(const uint8_t* block);
 // Frees a block of NewHugePageBlock; null is ignored.
 void DeleteHugePageBlock(uint8_t* block);

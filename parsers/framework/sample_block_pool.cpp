@@ -15,20 +15,28 @@ uint8_t* NextOf(const uint8_t* block) {
 
 void SetNext(uint8_t* block, uint8_t* next) { std::memcpy(block, &next, sizeof next); }
 
-uint8_t* NewBlock(uint32_t capacity) {
-  if (capacity >= kHugePageBlockThreshold) return NewHugePageBlock(capacity);
-  return new (std::nothrow) uint8_t[capacity];
-}
-
-void DeleteBlock(uint8_t* block, uint32_t capacity) {
-  if (capacity >= kHugePageBlockThreshold) {
-    DeleteHugePageBlock(block);
-  } else {
-    delete[] block;
-  }
-}
-
 }  // namespace
+
+uint8_t* SampleBlockPool::NewBlock(uint32_t capacity) {
+  if (capacity < kHugePageBlockThreshold) return new (std::nothrow) uint8_t[capacity];
+  // A block's partial last huge page is taken while the unused rests of all such pages stay
+  // within budget: the few long-lived blocks that interleaved output reuses fault in cheaply,
+  // and the many blocks of a fragment, alive at once, do not each keep a page's rest.
+  const uint32_t slack = HugePageSlack(capacity);
+  const bool roundUp = hugeSlack + slack <= kHugeSlackBudget;
+  uint8_t* block = NewHugePageBlock(capacity, roundUp);
+  if (block && roundUp) hugeSlack += slack;
+  return block;
+}
+
+void SampleBlockPool::DeleteBlock(uint8_t* block, uint32_t capacity) {
+  if (capacity < kHugePageBlockThreshold) {
+    delete[] block;
+    return;
+  }
+  if (HugePageBlockRoundedUp(block)) hugeSlack -= HugePageSlack(capacity);
+  DeleteHugePageBlock(block);
+}
 
 void SampleBlockReturn::operator()(uint8_t* block) const {
   if (!block) return;

@@ -64,7 +64,12 @@ class SampleBlockPool {
   static constexpr uint64_t kStaleRequests = 512;
   static constexpr uint8_t kUnpooled = 0xFF;
 
+  // The unused rests of the partial huge pages that blocks may keep resident, in bytes.
+  static constexpr uint64_t kHugeSlackBudget = uint64_t{2} << 20;
+
   static uint32_t ClassOf(uint32_t size);
+  uint8_t* NewBlock(uint32_t capacity);
+  void DeleteBlock(uint8_t* block, uint32_t capacity);
   static uint32_t CapacityOf(uint32_t sizeClass);
   // Keeps a freed block of the class. A full pool makes room by freeing blocks of the class
   // asked for least recently, unless that is the block's own: sizes a stream no longer cuts
@@ -87,6 +92,7 @@ class SampleBlockPool {
   uint32_t sweepClass = 0;
   uint64_t keptBytes = 0;
   uint64_t keptLimit;
+  uint64_t hugeSlack = 0;  // of the blocks whose last huge page is rounded up, kept or handed out
 };
 
 // From the pool, or from the heap without one (an owner that keeps no pool).

@@ -1,3 +1,4 @@
+#include "parsers/framework/huge_page_block.h"
 #include "parsers/framework/sample_block_pool.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,25 @@ TEST(SampleBlockPool, LargeBlocksStartOnHugePages) {
   testsupport::ScopedAllocationFailure fail(1);
   EXPECT_FALSE(pool.Acquire(1700000));
   EXPECT_TRUE(testsupport::AllocationFailureHit());
+}
+
+// A block's partial last huge page is taken only while the unused rests of all such pages
+// stay within 2 MiB: 1.5 MiB blocks keep half a page each, so four are rounded up and the
+// fifth is not; freeing one makes room again.
+TEST(SampleBlockPool, PartialHugePagesStayWithinBudget) {
+  SampleBlockPool pool;
+  std::vector<SampleBlock> blocks;
+  for (int k = 0; k < 5; ++k) {
+    blocks.push_back(pool.Acquire(1500000));
+    ASSERT_TRUE(blocks.back());
+    std::memset(blocks.back().get(), k, 1500000);
+  }
+  for (int k = 0; k < 5; ++k) EXPECT_EQ(HugePageBlockRoundedUp(blocks[k].get()), k < 4) << k;
+  blocks[0].reset();
+  pool.Clear();  // the returned block was kept; freeing it gives its rest back to the budget
+  SampleBlock next = pool.Acquire(1500000);
+  ASSERT_TRUE(next);
+  EXPECT_TRUE(HugePageBlockRoundedUp(next.get()));
 }
 
 TEST(SampleBlockPool, BlocksWithoutAPoolComeFromTheHeap) {
