@@ -11,9 +11,12 @@ namespace mp4box {
 
 class CTrickPlayBox : public CMP4FullAtom {
  public:
-  // The picture types the writer gives: a sync sample, and any other picture.
+  // Picture types: unknown, a random-access (IDR) picture, another intra picture, a
+  // predicted (P or B) picture.
+  static constexpr uint8_t kPictureUnknown = 0;
   static constexpr uint8_t kPictureSync = 1;
-  static constexpr uint8_t kPictureOther = 2;
+  static constexpr uint8_t kPictureIntra = 2;
+  static constexpr uint8_t kPicturePredicted = 3;
 
   explicit CTrickPlayBox(const MP4TreeContext* context) : CMP4FullAtom(context, FourCC("trik")) {}
   // Takes the rest of the box as entries.

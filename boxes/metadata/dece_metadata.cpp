@@ -71,8 +71,11 @@ int32_t AddMetadataItem(CMP4MovieAtom& movie, const uint8_t* data, uint32_t leng
     const int32_t added = meta->AddChild(items);
     if (added < 0) return added == kNullArgument ? kNoMemory : added;
   }
+  const uint64_t held = items->GetDataSize();
   int32_t status = items->Append(data, length);
-  if (status >= 0) status = locations->AddItem(0, length, itemID);
+  if (status < 0) return status;
+  status = locations->AddItem(0, length, itemID);
+  if (status < 0) items->Truncate(held);  // a refused item leaves no bytes behind
   return status;
 }
 

@@ -42,6 +42,10 @@ class CItemDataAtom : public CMP4BaseAtom {
   const std::vector<uint8_t>& GetData() const { return data_; }
   // kNoMemory leaves the data as it was.
   int32_t Append(const uint8_t* data, size_t length);
+  // Drops the bytes past `size`.
+  void Truncate(uint64_t size) {
+    if (size < data_.size()) data_.resize(static_cast<size_t>(size));
+  }
 
  private:
   std::vector<uint8_t> data_;

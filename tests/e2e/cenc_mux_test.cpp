@@ -3,8 +3,10 @@
 // same run without encryption, for both schemes and both IV sizes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "boxes/fragments/track_fragment_run_atom.h"
@@ -147,6 +149,25 @@ std::vector<std::string> VideoTimes(const std::string& file) {
 // Encrypted output is DECE CFF (compatibility 9): every video fragment has a trick-play box
 // with an entry per sample right after its run, and every composition offset, so reordered
 // pictures are presented as in the clear file.
+// The video's picture types ("I", "P", "B") in decode order: by the position of each picture's
+// sample, which grows with decode order within a track.
+std::vector<std::string> DecodeOrderPictureTypes(const std::string& file) {
+  std::string out;
+  oracle::RunCommand("ffprobe -v error -select_streams v -show_entries frame=pkt_pos,pict_type -of csv=p=0 " +
+                         oracle::ShellQuote(file),
+                     &out, nullptr);
+  std::vector<std::pair<long long, std::string>> frames;
+  for (const std::string& line : oracle::Lines(out)) {
+    const size_t comma = line.find(',');
+    if (comma == std::string::npos) continue;
+    frames.emplace_back(std::stoll(line.substr(0, comma)), line.substr(comma + 1, 1));
+  }
+  std::sort(frames.begin(), frames.end());
+  std::vector<std::string> types;
+  for (const auto& frame : frames) types.push_back(frame.second);
+  return types;
+}
+
 TEST(CencMux, VideoFragmentsCarryTrickPlayAndTheirCompositionOffsets) {
   REQUIRE_ORACLE();
   oracle::TempDir dir;
@@ -163,6 +184,8 @@ TEST(CencMux, VideoFragmentsCarryTrickPlayAndTheirCompositionOffsets) {
   oracle::RunCommand("ffprobe -v warning " + oracle::ShellQuote(encrypted), nullptr, &warnings);
   for (const std::string& line : oracle::Lines(warnings)) EXPECT_NE(line.rfind("[mov,", 0), 0u) << line;
 
+  // The picture types in decode order, as the decoder sees them in the clear file.
+  const std::vector<std::string> types = DecodeOrderPictureTypes(clear);
   // Each track fragment: its children, and its run and trick-play box read with the library's
   // boxes (the walk of clear files cannot read a 'senc' without its track's IV size).
   const std::string bytes = oracle::ReadFile(encrypted);
@@ -195,7 +218,10 @@ TEST(CencMux, VideoFragmentsCarryTrickPlayAndTheirCompositionOffsets) {
     EXPECT_NE(run.GetFlags() & 0x800, 0u);
     ASSERT_EQ(trick.GetEntries().size(), run.GetEntries().size());
     for (size_t k = 0; k < run.GetEntries().size(); ++k) {
-      EXPECT_EQ(trick.GetEntries()[k], run.GetEntries()[k].flags == 0x02000000u ? 0x40 : 0x80) << "sample " << k;
+      const size_t picture = video_samples + k;
+      ASSERT_LT(picture, types.size());
+      const uint8_t expected = run.GetEntries()[k].flags == 0x02000000u ? 0x40 : types[picture] == "I" ? 0x80 : 0xC0;
+      EXPECT_EQ(trick.GetEntries()[k], expected) << "sample " << k << ", picture type " << types[picture];
     }
     video_samples += run.GetEntries().size();
   }

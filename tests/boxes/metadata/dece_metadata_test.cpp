@@ -92,6 +92,18 @@ TEST(DeceMetadataSetters, ItemsComeBeforeTheDocument) {
   EXPECT_EQ(AddMetadataItem(dece.movie, Bytes(first), first.size(), &id), kNullArgument);
 }
 
+// Past 65535 items the item is refused and neither its location nor its bytes are kept.
+TEST(DeceMetadataSetters, ItemPastTheLastIdChangesNothing) {
+  DeceMovie dece;
+  const uint8_t byte = 7;
+  uint32_t id = 0;
+  for (uint32_t k = 0; k < 65535; ++k) ASSERT_EQ(AddMetadataItem(dece.movie, &byte, 1, &id), kOk);
+  EXPECT_EQ(id, 65535u);
+  EXPECT_EQ(AddMetadataItem(dece.movie, &byte, 1, &id), kInvalid);
+  EXPECT_EQ(dynamic_cast<CItemDataAtom*>(dece.Meta().FindChild(FourCC("idat")))->GetDataSize(), 65535u);
+  EXPECT_EQ(dynamic_cast<CItemLocationAtom*>(dece.Meta().FindChild(FourCC("iloc")))->GetItems().size(), 65535u);
+}
+
 TEST(DeceMetadataSetters, HostApidReplacesTheBuiltInOne) {
   DeceMovie dece;
   const std::string apid = "urn:dece:apid:org:example:asset:1";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -177,7 +178,7 @@ TEST(FragmentedWriter, DeceVideoFragmentsCarryTrickPlayAndEveryCompositionOffset
       uint64_t decode = f.decode_time;
       for (size_t k = 0; k < f.samples.size(); ++k) {
         const TestSample expected = VideoSample(index++);
-        EXPECT_EQ(f.trick_play[k], expected.sync ? 0x40 : 0x80) << "sample " << k;
+        EXPECT_EQ(f.trick_play[k], expected.sync ? 0x40 : 0xC0) << "sample " << k;  // P and B: predicted
         EXPECT_EQ(static_cast<int64_t>(decode) + static_cast<int32_t>(f.samples[k].compositionOffset),
                   expected.start * kVideoTimescale / 10000000 + 3600);
         decode += f.samples[k].duration;
@@ -185,6 +186,32 @@ TEST(FragmentedWriter, DeceVideoFragmentsCarryTrickPlayAndEveryCompositionOffset
     }
     EXPECT_EQ(index, dece ? 3 * 25 : 0);
   }
+}
+
+// The trick-play entry says what each picture is: a sync sample, an intra picture that is not
+// one (an open group's I picture), P and B pictures as predicted, and a picture of no known
+// type as unknown.
+TEST(FragmentedWriter, DeceTrickPlayGivesEachPictureItsType) {
+  struct Row {
+    bool sync;
+    uint32_t picture_type;
+    uint8_t entry;
+  };
+  const Row rows[] = {{true, 1, 0x40}, {false, 1, 0x80}, {false, 2, 0xC0}, {false, 3, 0xC0}, {false, 0, 0x00}};
+  WriterHarness h;
+  h.settings_.compatibilityProfile = 10;
+  h.AddStream(kVideoTrack, kVideo, kVideoTimescale, kFrame);
+  int32_t status = h.Start();
+  for (size_t k = 0; status >= 0 && k < std::size(rows); ++k) {
+    const int64_t start = static_cast<int64_t>(k) * kFrame;
+    status = h.Push(kVideoTrack, {start, start + kFrame, 100, rows[k].sync, rows[k].picture_type});
+  }
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(h.Finish(), 0);
+  std::vector<uint8_t> entries;
+  for (const Fragment& f : Walk(h.file_).fragments) entries.insert(entries.end(), f.trick_play.begin(), f.trick_play.end());
+  ASSERT_EQ(entries.size(), std::size(rows));
+  for (size_t k = 0; k < std::size(rows); ++k) EXPECT_EQ(entries[k], rows[k].entry) << "sample " << k;
 }
 
 // Subtitle samples with sub-sample sizes are listed in their fragment's 'subs' by their number
