@@ -60,7 +60,9 @@ int32_t CItemLocationAtom::CalculateSize() {
 int32_t CItemLocationAtom::Write(CMP4BaseStream& stream) {
   BoxWriter writer = WriteFullHeader(stream);
   writer.U8(static_cast<uint8_t>(offsetSize_ << 4 | lengthSize_));
-  writer.U8(version_ == 1 ? static_cast<uint8_t>(baseOffsetSize_ << 4 | indexSize_) : 0);
+  // The base offset's width is given in every version (its bytes are always written); the
+  // index width only in version 1.
+  writer.U8(static_cast<uint8_t>(baseOffsetSize_ << 4 | (version_ == 1 ? indexSize_ : 0)));
   writer.U16(static_cast<uint16_t>(items_.size()));
   for (const Item& item : items_) {
     writer.U16(item.itemID);

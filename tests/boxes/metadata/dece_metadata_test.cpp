@@ -130,7 +130,7 @@ TEST(ItemLocation, ExtentsLieOneAfterAnotherFromTheBaseOffset) {
   ASSERT_EQ(status, kOk);
   // 4 + 3 items × (2 + 2 + 4 + 2 + 4 + 4)
   ASSERT_EQ(bytes.size(), 12u + 4 + 3 * 18);
-  EXPECT_EQ(boxtest::Hex(bytes, 12, 4), "44000003");
+  EXPECT_EQ(boxtest::Hex(bytes, 12, 4), "44400003");  // offset, length and base offset widths 4
   EXPECT_EQ(boxtest::Hex(bytes, 16, 18), boxtest::Strip("0001 0000 00000000 0001 000003E8 00000064"));
   EXPECT_EQ(boxtest::Hex(bytes, 16 + 36, 18), boxtest::Strip("0003 0000 00000000 0001 0000047E 00000014"));
 }
