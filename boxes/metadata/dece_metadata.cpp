@@ -71,6 +71,7 @@ int32_t AddMetadataItem(CMP4MovieAtom& movie, const uint8_t* data, uint32_t leng
     const int32_t added = meta->AddChild(items);
     if (added < 0) return added == kNullArgument ? kNoMemory : added;
   }
+  locations->PlaceItemsInItemData();
   const uint64_t held = items->GetDataSize();
   int32_t status = items->Append(data, length);
   if (status < 0) return status;

@@ -22,6 +22,7 @@ int32_t CItemLocationAtom::AddItem(uint64_t baseOffset, uint32_t length, uint32_
   try {
     Item item;
     item.itemID = static_cast<uint16_t>(items_.size() + 1);
+    item.constructionMethod = constructionMethod_;
     item.extents.push_back({0, start, length});
     items_.push_back(std::move(item));
   } catch (const std::bad_alloc&) {
@@ -55,6 +56,13 @@ int32_t CItemLocationAtom::CalculateSize() {
     payload += item.extents.size() * (uint64_t(version_ == 1 ? indexSize_ : 0) + offsetSize_ + lengthSize_);
   }
   return status < 0 ? status : AddToSize(payload);
+}
+
+void CItemLocationAtom::PlaceItemsInItemData() {
+  constexpr uint8_t kItemDataOffset = 1;
+  SetVersion(1);
+  constructionMethod_ = kItemDataOffset;
+  for (Item& item : items_) item.constructionMethod = kItemDataOffset;
 }
 
 int32_t CItemLocationAtom::Write(CMP4BaseStream& stream) {

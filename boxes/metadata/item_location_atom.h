@@ -34,6 +34,10 @@ class CItemLocationAtom : public CMP4FullAtom {
   // item's ID (its number) goes to `itemID`. kInvalid, with nothing changed, past 65535 items
   // or when the extents would end past 2^64; kNullArgument, kNoMemory.
   int32_t AddItem(uint64_t baseOffset, uint32_t length, uint32_t* itemID);
+  // The items lie in the item data box 'idat' of the same 'meta', their offsets counted from
+  // its first byte: construction method 1, which takes version 1 (method 0 would send a
+  // reader to those offsets in the file). Applies to the items held and those added later.
+  void PlaceItemsInItemData();
   const std::vector<Item>& GetItems() const { return items_; }
 
  private:
@@ -43,6 +47,7 @@ class CItemLocationAtom : public CMP4FullAtom {
   uint8_t indexSize_ = 0;
   std::vector<Item> items_;
   uint64_t extentBytes_ = 0;  // the lengths of every extent held
+  uint8_t constructionMethod_ = 0;  // of the items added
 };
 
 }  // namespace mp4box

@@ -254,8 +254,11 @@ TEST(DeceMux, ItemBeforeTheDocument) {
   const Box idat = Child(run.file, meta, 4, "idat");
   ASSERT_EQ(idat.size, 8 + item.size());
   EXPECT_EQ(run.file.substr(idat.offset + 8, item.size()), item);
-  ASSERT_EQ(iloc.size, 16u + 18);  // one item of one extent, 4-byte fields
+  ASSERT_EQ(iloc.size, 16u + 20);  // version 1: one item of one extent, 4-byte fields
+  EXPECT_EQ(ReadBe(run.file, iloc.offset + 8, 1), 1u);                           // version
   EXPECT_EQ(ReadBe(run.file, iloc.offset + 14, 2), 1u);                          // item count
+  EXPECT_EQ(ReadBe(run.file, iloc.offset + 18, 2), 1u);                          // in the 'idat'
+  EXPECT_EQ(ReadBe(run.file, iloc.offset + iloc.size - 8, 4), 0u);           // from its first byte
   EXPECT_EQ(ReadBe(run.file, iloc.offset + iloc.size - 4, 4), item.size());  // extent length
 }
 

@@ -59,6 +59,24 @@ TEST(ItemLocationBytes, OffsetsTakeEightBytesOncePast32Bits) {
   }
 }
 
+// Items in the 'idat' of their 'meta' take construction method 1 and with it version 1: each
+// item gains its method, the extents no index (index_size 0). An item added before and one
+// added after the switch both carry it.
+TEST(ItemLocationBytes, ItemsInItemDataTakeConstructionMethodOne) {
+  boxtest::Tree tree;
+  CItemLocationAtom box(&tree.context);
+  uint32_t id = 0;
+  ASSERT_EQ(box.AddItem(0, 10, &id), kOk);
+  box.PlaceItemsInItemData();
+  ASSERT_EQ(box.AddItem(0, 6, &id), kOk);
+  int32_t status = 0;
+  EXPECT_EQ(boxtest::Hex(boxtest::Serialize(box, &status)),
+            boxtest::Strip("00000038 696C6F63 01000000 44 40 0002"
+                           "  0001 0001 0000 00000000 0001 00000000 0000000A"
+                           "  0002 0001 0000 00000000 0001 0000000A 00000006"));
+  EXPECT_EQ(status, kOk);
+}
+
 TEST(ItemLocationLimits, RefusedItemsChangeNothing) {
   boxtest::Tree tree;
   CItemLocationAtom box(&tree.context);

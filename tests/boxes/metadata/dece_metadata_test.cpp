@@ -83,6 +83,9 @@ TEST(DeceMetadataSetters, ItemsComeBeforeTheDocument) {
   EXPECT_EQ(std::string(data.begin(), data.end()), first + second);
   const auto& items = dynamic_cast<CItemLocationAtom*>(dece.Meta().FindChild(FourCC("iloc")))->GetItems();
   ASSERT_EQ(items.size(), 2u);
+  // The offsets count from the first byte of the 'idat'.
+  EXPECT_EQ(items[0].constructionMethod, 1u);
+  EXPECT_EQ(items[1].constructionMethod, 1u);
   ASSERT_EQ(items[1].extents.size(), 1u);
   EXPECT_EQ(items[1].extents[0].offset, first.size());
   EXPECT_EQ(items[1].extents[0].length, second.size());
