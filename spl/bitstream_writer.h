@@ -35,6 +35,8 @@ class BitstreamWriter {
   int32_t SkipBytes(uint8_t n);
   int32_t SeekByte(uint32_t pos);
   uint32_t GetBytePos() const { return bytePos_; }
+  // Bytes written, a partly written last byte included.
+  uint32_t GetWrittenBytes() const { return bytePos_ + (bitPos_ != 0 ? 1 : 0); }
   bool HasError() const { return error_; }
 
   // Reserves a size field of 1 or 4 bytes (one for kExpandableLength) at the current byte

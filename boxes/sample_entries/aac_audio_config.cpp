@@ -1,5 +1,6 @@
 #include "boxes/sample_entries/aac_audio_config.h"
 
+#include "spl/aac/program_config_element.h"
 #include "spl/bitstream_writer.h"
 
 namespace mp4box {
@@ -32,9 +33,17 @@ bool PutGeneralPart(SPL::BitstreamWriter& writer, uint32_t objectType, uint32_t 
   return !writer.HasError();
 }
 
-void StartWriting(SPL::BitstreamWriter& writer, uint8_t* out) {
-  writer.Init(out, kMaxBuiltAudioSpecificConfigBytes);
-  for (uint32_t i = 0; i < kMaxBuiltAudioSpecificConfigBytes; ++i) out[i] = 0;
+void StartWriting(SPL::BitstreamWriter& writer, uint8_t* out, uint32_t size = kMaxBuiltAudioSpecificConfigBytes) {
+  writer.Init(out, size);
+  for (uint32_t i = 0; i < size; ++i) out[i] = 0;
+}
+
+// The explicit backward-compatible SBR signalling after the configuration's core part.
+void PutSbrExtension(SPL::BitstreamWriter& writer, uint32_t extensionSamplingIndex) {
+  writer.PutBits(kSyncExtensionType, 11);
+  writer.PutBits(kSbrObjectType, 5);
+  writer.PutBits(1, 1);  // sbrPresentFlag
+  writer.PutBits(extensionSamplingIndex, 4);
 }
 
 }  // namespace
@@ -60,11 +69,22 @@ uint32_t WriteSbrAudioSpecificConfig(uint32_t objectType, uint32_t samplingIndex
   SPL::BitstreamWriter writer;
   StartWriting(writer, out);
   if (!PutGeneralPart(writer, objectType, samplingIndex, 0, channelConfiguration)) return 0;
-  writer.PutBits(kSyncExtensionType, 11);
-  writer.PutBits(kSbrObjectType, 5);
-  writer.PutBits(1, 1);  // sbrPresentFlag
-  writer.PutBits(extensionSamplingIndex, 4);
+  PutSbrExtension(writer, extensionSamplingIndex);
   return writer.HasError() ? 0 : kSbrConfigurationBytes;
+}
+
+uint32_t WritePceAudioSpecificConfig(uint32_t objectType, uint32_t samplingIndex, bool sbr,
+                                     uint32_t extensionSamplingIndex, const uint8_t* block, uint32_t size,
+                                     uint8_t* out, uint32_t* channels) {
+  constexpr uint32_t kGeneralPartBits = 16;
+  if (samplingIndex >= kExplicitSamplingIndex || (sbr && extensionSamplingIndex > 15)) return 0;
+  SPL::BitstreamWriter writer;
+  StartWriting(writer, out, kMaxAudioSpecificConfigWithPceBytes);
+  if (!PutGeneralPart(writer, objectType, samplingIndex, 0, 0)) return 0;
+  *channels = SPL_AAC::CopyLeadingProgramConfigElement(block, size, writer, kGeneralPartBits);
+  if (*channels == 0) return 0;
+  if (sbr) PutSbrExtension(writer, extensionSamplingIndex);
+  return writer.HasError() ? 0 : writer.GetWrittenBytes();
 }
 
 uint32_t ChannelConfigurationForCount(uint32_t channels) {

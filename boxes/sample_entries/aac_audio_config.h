@@ -33,6 +33,20 @@ uint32_t WriteAudioSpecificConfig(uint32_t objectType, uint32_t samplingIndex, u
 uint32_t WriteSbrAudioSpecificConfig(uint32_t objectType, uint32_t samplingIndex, uint32_t channelConfiguration,
                                      uint32_t extensionSamplingIndex, uint8_t* out);
 
+// Longest configuration with a program config element: the general part, the longest element
+// (its comment of 255 bytes included) and the SBR extension.
+constexpr uint32_t kMaxAudioSpecificConfigWithPceBytes = 320;
+
+// The configuration of WriteAudioSpecificConfig, or with `sbr` of WriteSbrAudioSpecificConfig,
+// for channel configuration 0: the program config element that opens the raw data block
+// `block` follows the GASpecificConfig. out holds kMaxAudioSpecificConfigWithPceBytes. Returns
+// the byte count and the element's loudspeaker channels in *channels, or 0 for an explicit
+// rate, an index WriteSbrAudioSpecificConfig refuses, or a block that does not open with a
+// whole element.
+uint32_t WritePceAudioSpecificConfig(uint32_t objectType, uint32_t samplingIndex, bool sbr,
+                                     uint32_t extensionSamplingIndex, const uint8_t* block, uint32_t size,
+                                     uint8_t* out, uint32_t* channels);
+
 // The channelConfiguration of a channel count: 1 to 6 as they are, 8 as 7, others 0.
 uint32_t ChannelConfigurationForCount(uint32_t channels);
 

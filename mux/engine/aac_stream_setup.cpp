@@ -31,16 +31,28 @@ void FillAacFields(mp4_stream_info& info, uint32_t variant, uint32_t rate, uint8
 }
 
 // sbr: the stream carries SBR data; readers that know SBR then play it at twice the core rate.
-int32_t FillFromAdts(const SPL_AAC::AACHdr& header, bool sbr, StreamRecord& record) {
-  uint8_t config[mp4box::kMaxBuiltAudioSpecificConfigBytes];
+// firstFrame: the first frame's bytes, whose raw data block opens with the program config
+// element of a stream of channel configuration 0; the configuration then carries it.
+int32_t FillFromAdts(const SPL_AAC::AACHdr& header, bool sbr, const uint8_t* firstFrame, uint32_t frameBytes,
+                     StreamRecord& record) {
+  uint8_t config[mp4box::kMaxAudioSpecificConfigWithPceBytes];
   const uint32_t objectType = header.profile + 1;
-  const uint32_t size =
-      sbr ? mp4box::WriteSbrAudioSpecificConfig(objectType, header.sampling_frequency_index, header.channel_configuration,
-                                                mp4box::SamplingIndexForRate(2 * header.samplingRate), config)
-          : mp4box::WriteAudioSpecificConfig(objectType, header.sampling_frequency_index, 0,
-                                             header.channel_configuration, config);
+  const uint32_t extensionIndex = mp4box::SamplingIndexForRate(2 * header.samplingRate);
+  uint32_t channels = header.channels;
+  uint32_t size = 0;
+  if (header.channel_configuration == 0 && frameBytes > header.HeaderLength()) {
+    size = mp4box::WritePceAudioSpecificConfig(objectType, header.sampling_frequency_index, sbr, extensionIndex,
+                                               firstFrame + header.HeaderLength(),
+                                               frameBytes - header.HeaderLength(), config, &channels);
+  }
+  if (size == 0) {
+    size = sbr ? mp4box::WriteSbrAudioSpecificConfig(objectType, header.sampling_frequency_index,
+                                                     header.channel_configuration, extensionIndex, config)
+               : mp4box::WriteAudioSpecificConfig(objectType, header.sampling_frequency_index, 0,
+                                                  header.channel_configuration, config);
+  }
   if (sbr) record.MarkSbrDetected();
-  FillAacFields(record.info(), CMP4StreamParserAAC::kModeAdts, header.samplingRate, header.channels,
+  FillAacFields(record.info(), CMP4StreamParserAAC::kModeAdts, header.samplingRate, static_cast<uint8_t>(channels),
                 static_cast<uint8_t>(objectType), header.sampling_frequency_index, header.frameDuration);
   return record.SetConfiguration(config, size);
 }
@@ -66,7 +78,7 @@ int32_t SetupAacRecordByDetection(const uint8_t* data, uint32_t size, uint32_t s
   if (adts.Detect(data, size, strict)) {
     const bool sbr = SPL_AAC::ParseAacRawDataBlocks(data + adts.FirstFrameOffset(), adts.FirstFrameBytes());
     if (sbr && inf_printf) inf_printf("AAC HE detected !\n");
-    const int32_t status = FillFromAdts(adts.header, sbr, record);
+    const int32_t status = FillFromAdts(adts.header, sbr, data + adts.FirstFrameOffset(), adts.FirstFrameBytes(), record);
     return status < 0 ? status : 1;
   }
   SPL_AAC::LOASStreamDescriptor loas;

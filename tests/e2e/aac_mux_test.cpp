@@ -27,6 +27,9 @@ const AacFixture kFixtures[] = {
     {"aac_8000_mono.adts", "aac,LC,8000,1", "15 88", true},
     {"aac_48000_5_1.adts", "aac,LC,48000,6", "11 B0", true},
     {"aac_96000_stereo.adts", "aac,LC,96000,2", "10 10", true},
+    // Channel configuration 0: the program config element of the first frame goes into the
+    // configuration (as ffmpeg's own ADTS-to-MP4 filter writes it for this stream).
+    {"aac_44100_5_1_pce.adts", "aac,LC,44100,6", "12 00 05 08 44 00 20 00 C4 04 4C 61 76 63", false},
     {"aac_lc.latm", "aac,LC,48000,2", "11 90", false},
     {"aac_22050_mono.latm", "aac,LC,22050,1", "13 88", false},
     {"aac_48000_5_1.latm", "aac,LC,48000,6", "11 B0", false},
