@@ -43,3 +43,6 @@ static_assert(sizeof(mp4_box_settings) == 152, "box settings record layout");
 static_assert(offsetof(mp4_box_settings, inputVideoTimescale) == 72, "box settings record layout");
 static_assert(offsetof(mp4_box_settings, creationTime) == 120, "box settings record layout");
 static_assert(offsetof(mp4_box_settings, compatibilityProfile) == 132, "box settings record layout");
+
+// Compatibility profiles 9 (encrypted) and 10 (clear) write DECE CFF files.
+inline bool IsDeceProfile(const mp4_box_settings& s) { return s.compatibilityProfile == 9 || s.compatibilityProfile == 10; }

@@ -16,11 +16,6 @@ namespace mp4box {
 
 namespace {
 
-// Compatibility profiles whose runs are written exactly as the writer filled them.
-bool KeepsRunsAsFilled(const mp4_box_settings& settings) {
-  return settings.compatibilityProfile == 9 || settings.compatibilityProfile == 10;
-}
-
 // True when every entry from `from` on has the same `field` as the entry at `from`.
 bool AllEqual(const std::vector<TrackRunEntry>& entries, uint32_t TrackRunEntry::*field, size_t from) {
   for (size_t i = from + 1; i < entries.size(); ++i) {
@@ -32,7 +27,8 @@ bool AllEqual(const std::vector<TrackRunEntry>& entries, uint32_t TrackRunEntry:
 }  // namespace
 
 int32_t CTrackFragmentRunAtom::FactorDefaults() {
-  if (KeepsRunsAsFilled(Settings()) || entries_.empty() || !HoldsSamples()) return kOk;
+  // DECE CFF runs are written exactly as the writer filled them.
+  if (IsDeceProfile(Settings()) || entries_.empty() || !HoldsSamples()) return kOk;
   const TrackRunEntry& first = entries_[0];
   flags_ &= ~(kTrunSampleDuration | kTrunSampleSize | kTrunSampleFlags | kTrunFirstSampleFlags |
               kTrunCompositionOffset);

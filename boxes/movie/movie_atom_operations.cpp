@@ -4,6 +4,7 @@
 
 #include <new>
 
+#include "boxes/core/box_settings.h"
 #include "boxes/core/box_time.h"
 #include "boxes/movie/display_size.h"
 #include "boxes/movie/free_space_atom.h"
@@ -17,10 +18,6 @@ namespace mp4box {
 namespace {
 
 constexpr uint32_t kFragmentedTimescale = 10000000;
-
-bool IsDeceProfile(const mp4_box_settings& s) {
-  return s.compatibilityProfile == 9 || s.compatibilityProfile == 10;
-}
 
 // a × b / c in 64 bits; 0 for a zero divisor.
 uint64_t ScaleBy(uint64_t a, uint64_t b, uint64_t c) {

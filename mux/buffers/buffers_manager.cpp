@@ -23,8 +23,6 @@ constexpr uint32_t kSubtitle = FourCC("subt");
 constexpr uint32_t kTimecode = FourCC("tmcd");
 constexpr uint8_t kTimeControlMode = 1;
 
-bool InCollectingProfile(const mp4_box_settings& s) { return s.compatibilityProfile == 9 || s.compatibilityProfile == 10; }
-
 // a × b, held at the largest time value instead of wrapping.
 int64_t SaturatedProduct(int64_t a, int64_t b) {
   int64_t product = 0;
@@ -91,7 +89,7 @@ int32_t CMP4BuffersManager::CreateStreamBuffer(const mp4_stream_info& record, St
   const bool timeControlled = record.handler == kSound || record.handler == kVideo;
   if (settings.bufferingMode == kTimeControlMode && timeControlled) {
     buffer.reset(timeControl.CreateTimeControlBuffer(record, this));
-  } else if (record.handler == kVideo && InCollectingProfile(settings)) {
+  } else if (record.handler == kVideo && IsDeceProfile(settings)) {
     buffer.reset(new (std::nothrow) CCollectBuffered(record, this));
   } else {
     buffer.reset(new (std::nothrow) CMP4Buffer(record, this));
@@ -174,7 +172,7 @@ void CMP4BuffersManager::SetUpDurationChunks(CMP4Buffer& buffer) {
 void CMP4BuffersManager::SetUpFragments(CMP4Buffer& buffer) {
   if (buffer.GetHandler() == kVideo) {
     if (leadTrack == 0) leadTrack = buffer.GetTrackId();
-    buffer.SetChunkMode(InCollectingProfile(Settings()) ? kChunkCollected : kChunkByGroup);
+    buffer.SetChunkMode(IsDeceProfile(Settings()) ? kChunkCollected : kChunkByGroup);
     buffer.SetSyncSamplesRequired(1);
   } else if (buffer.GetHandler() == kSubtitle) {
     buffer.SetChunkMode(kChunkBySampleCount);
@@ -322,7 +320,7 @@ bool CMP4BuffersManager::LeadDrainedBefore(uint32_t trackId) const {
 int64_t CMP4BuffersManager::NextDueTime(uint32_t trackId) {
   const mp4_box_settings& settings = Settings();
   if (settings.fragmented) {
-    if (!InCollectingProfile(settings)) return kFragmentDue;
+    if (!IsDeceProfile(settings)) return kFragmentDue;
     if (!hasMark && LeadDrainedBefore(trackId)) PushMark(kCollectedFragment, trackId);
     return hasMark ? firstMark : kMissingTime;
   }
@@ -364,7 +362,7 @@ int32_t CMP4BuffersManager::OnOutputStarted() {
     if (settings.fragmented) {
       CMP4Buffer* lead = GetBuffer(leadTrack);
       if (!lead) return -25;
-      lead->SetChunkMode(InCollectingProfile(settings) ? kChunkCollected : kChunkByGroup);
+      lead->SetChunkMode(IsDeceProfile(settings) ? kChunkCollected : kChunkByGroup);
       lead->SetSyncSamplesRequired(1);
     }
     announcedFrameDuration = videoFrameDuration;

@@ -54,7 +54,7 @@ CMP4Buffer::~CMP4Buffer() {
 const mp4_box_settings& CMP4Buffer::Settings() const { return manager->Settings(); }
 bool CMP4Buffer::Fragmented() const { return Settings().fragmented != 0; }
 bool CMP4Buffer::InCollectingProfile() const {
-  return Settings().compatibilityProfile == 9 || Settings().compatibilityProfile == 10;
+  return IsDeceProfile(Settings());
 }
 
 uint32_t CMP4Buffer::IsPcmFrameMode() { return Settings().bIsSonyPcm; }

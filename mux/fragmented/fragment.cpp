@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "boxes/core/box_settings.h"
 #include "boxes/fragments/fragment_flags.h"
 #include "boxes/fragments/track_fragment_random_access_atom.h"
 #include "boxes/fragments/track_fragment_run_atom.h"
@@ -149,8 +150,7 @@ int32_t CFragmentedWriter::BuildFragment(CMP4Buffer& buffer, TrackState& track,
     status = ForEachExtension(extensions_, [&](IFragmentExtension& e) { return e.AddTrackFragmentChildren(*traf, buffer); });
   }
   // DECE CFF fragments carry no sample dependency box.
-  const uint32_t profile = context_->settings->compatibilityProfile;
-  if (status >= 0 && profile != 9 && profile != 10) status = traf->AddSampleDependency(&dependency);
+  if (status >= 0 && !IsDeceProfile(*context_->settings)) status = traf->AddSampleDependency(&dependency);
   if (status < 0) return status;
   ++sequence_;
 

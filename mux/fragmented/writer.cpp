@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <new>
 
+#include "boxes/core/box_settings.h"
 #include "boxes/movie/movie_header_atom.h"
 #include "boxes/movie/track_atom.h"
 #include "mux/engine/status.h"
@@ -61,8 +62,7 @@ int32_t CFragmentedWriter::StartOutput() {
     if (status < 0) return status;
   }
   status = index_->AddRandomAccessOffset();
-  const uint32_t profile = context_->settings->compatibilityProfile;
-  if (status >= 0 && (profile == 9 || profile == 10)) {
+  if (status >= 0 && IsDeceProfile(*context_->settings)) {
     status = AddExtension(&trick_play_);
     if (status >= 0) status = AddExtension(&sub_samples_);
   }
